@@ -1,0 +1,44 @@
+// Code-switch detection: the language of every token, spans of equal labels, percentages.
+// Latin-script and mixed phrases are also analysed through their Arabizi transliteration and
+// the analysis with the better lexicon coverage is kept. Never fails.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexicon/lexicon.hpp"
+
+namespace kelvora {
+
+struct CodeSwitchToken {
+  std::string token;
+  std::size_t index = 0;
+  std::string_view lang;  // a static label or a lang string owned by the lexicon
+  std::optional<std::string_view> latin;  // owned by the lexicon
+  double confidence = 0.0;
+};
+
+struct CodeSwitchSpan {
+  std::string text;
+  std::string_view lang;
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// Label order of the statistics: "darija", "fr", "en", "es", "num", "punct", "other", "unknown".
+inline constexpr std::array<std::string_view, 8> kStatLabels = {
+    "darija", "fr", "en", "es", "num", "punct", "other", "unknown"};
+
+struct CodeSwitchResult {
+  std::vector<CodeSwitchSpan> spans;
+  std::vector<CodeSwitchToken> tokens;
+  std::array<double, 8> stats{};  // percentages in kStatLabels order
+};
+
+CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase);
+
+}  // namespace kelvora

@@ -1,0 +1,15 @@
+// The built-in JSON documents of data/, compiled into the binary at build time
+// (see cmake/embed.cmake). Each accessor returns the document's exact bytes.
+#pragma once
+
+#include <string_view>
+
+namespace kelvora::embedded {
+
+std::string_view master_json() noexcept;
+std::string_view arabizi_json() noexcept;
+std::string_view first_names_json() noexcept;
+std::string_view places_json() noexcept;
+std::string_view groups_json() noexcept;
+
+}  // namespace kelvora::embedded

@@ -1,0 +1,107 @@
+#include "common/utf8.hpp"
+
+namespace kelvora {
+
+namespace {
+constexpr char32_t kReplacement = 0xFFFD;
+
+inline bool is_continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
+}  // namespace
+
+char32_t decode_one(std::string_view bytes, std::size_t& pos) noexcept {
+  const auto b0 = static_cast<unsigned char>(bytes[pos]);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  std::size_t len;
+  char32_t cp;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    ++pos;
+    return kReplacement;
+  }
+  if (pos + len > bytes.size()) {
+    ++pos;
+    return kReplacement;
+  }
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(bytes[pos + k]);
+    if (!is_continuation(b)) {
+      ++pos;
+      return kReplacement;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++pos;
+    return kReplacement;
+  }
+  pos += len;
+  return cp;
+}
+
+DecodedText decode_with_offsets(std::string_view bytes) {
+  DecodedText out;
+  out.bytes = bytes;
+  out.cps.reserve(bytes.size());
+  out.offsets.reserve(bytes.size() + 1);
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    out.offsets.push_back(pos);
+    out.cps.push_back(decode_one(bytes, pos));
+  }
+  out.offsets.push_back(bytes.size());
+  return out;
+}
+
+std::u32string decode_utf8(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) out.push_back(decode_one(bytes, pos));
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string encode_utf8(std::u32string_view cps) {
+  std::string out;
+  out.reserve(cps.size() * 2);
+  for (char32_t cp : cps) append_utf8(out, cp);
+  return out;
+}
+
+std::size_t count_code_points(std::string_view bytes) noexcept {
+  std::size_t n = 0;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    decode_one(bytes, pos);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace kelvora

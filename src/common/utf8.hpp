@@ -1,0 +1,41 @@
+// UTF-8 helpers shared by every subsystem.
+//
+// Texts arrive from Python as valid UTF-8 (the binding refuses lone surrogates), so decoding
+// never sees malformed input there. For robustness the decoder still accepts any bytes: each
+// byte of a malformed sequence decodes to U+FFFD and counts as one code point.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvora {
+
+// A text decoded once into code points, with the byte offset of every code point so that
+// runs of code points can be sliced out of the original bytes without re-encoding.
+struct DecodedText {
+  std::u32string cps;                // code points
+  std::vector<std::size_t> offsets;  // offsets[i] = byte offset of cps[i]; offsets[n] = size
+  std::string_view bytes;            // the original text (not owned)
+
+  std::size_t size() const noexcept { return cps.size(); }
+  // Bytes of the code points [begin, end).
+  std::string_view slice(std::size_t begin, std::size_t end) const noexcept {
+    return bytes.substr(offsets[begin], offsets[end] - offsets[begin]);
+  }
+};
+
+// Decodes one code point starting at bytes[pos]; advances pos past it.
+char32_t decode_one(std::string_view bytes, std::size_t& pos) noexcept;
+
+DecodedText decode_with_offsets(std::string_view bytes);
+std::u32string decode_utf8(std::string_view bytes);
+
+void append_utf8(std::string& out, char32_t cp);
+std::string encode_utf8(std::u32string_view cps);
+
+std::size_t count_code_points(std::string_view bytes) noexcept;
+
+}  // namespace kelvora

@@ -1,0 +1,64 @@
+// The lexicon: Arabic-script spelling -> the senses (Entry) the word can have.
+//
+// The built-in document data/master.json is parsed once per process on first use of
+// lexicon(); lookups are byte-exact hash probes on the whole key. A document that does not
+// follow the schema is an InternalError; no partly loaded lexicon is ever visible, and every
+// later call of lexicon() fails with the same message.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kelvora {
+
+struct Entry {
+  std::string lang;                       // "darija", "fr", "en", "es" (not checked)
+  std::optional<std::string> latin_word;  // source word of a loanword sense
+  double prob = 0.0;                      // the sense's share, in percent
+  std::string category;
+};
+
+// Hash that lets std::string keys be probed with a std::string_view, without a copy.
+struct TransparentStringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept {
+    return std::hash<std::string_view>{}(s);
+  }
+};
+
+using StringMap = std::unordered_map<std::string, std::vector<Entry>, TransparentStringHash,
+                                     std::equal_to<>>;
+
+class Lexicon {
+ public:
+  Lexicon() = default;
+  explicit Lexicon(StringMap entries) : entries_(std::move(entries)) {}
+
+  // The senses stored under exactly this key, in document order; empty when absent.
+  std::span<const Entry> find(std::string_view word) const noexcept;
+  bool contains(std::string_view word) const noexcept;
+  std::size_t size() const noexcept { return entries_.size(); }
+
+ private:
+  StringMap entries_;
+};
+
+// Parses a lexicon document. Throws InternalError("Failed to parse embedded master.json: ...")
+// naming the error kind and its line and column when the text does not follow the schema.
+Lexicon parse_lexicon(std::string_view json);
+
+// The built-in lexicon, parsed from the embedded master.json on the first call (thread-safe:
+// one caller parses, concurrent callers wait).
+const Lexicon& lexicon();
+
+// Byte-exact lookup: no case folding, no normalization, no trimming.
+inline std::span<const Entry> find_entries(const Lexicon& lex, std::string_view word) noexcept {
+  return lex.find(word);
+}
+
+}  // namespace kelvora

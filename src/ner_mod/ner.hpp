@@ -1,0 +1,45 @@
+// The entity pipeline: persons, places, organisations, facilities, events, group words and
+// thirteen numeric/temporal tag types, found from semantic tags, trigger words and
+// gazetteers. Every token carries at most one label, so entities never overlap. Never fails.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexicon/lexicon.hpp"
+#include "router/route_phrase.hpp"
+
+namespace kelvora {
+
+struct Entity {
+  std::string text;              // token texts joined with one space
+  std::string_view entity_type;  // static label
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::vector<std::size_t> token_indices;
+  double confidence = 0.0;
+};
+
+struct NerToken {
+  std::string token;
+  std::size_t index = 0;
+  std::optional<std::string_view> ner_tag;  // static label
+};
+
+struct NerResult {
+  std::vector<Entity> entities;
+  std::vector<NerToken> tokens;
+};
+
+NerResult recognize_entities(const Lexicon& lex, std::string_view phrase,
+                             const AnalysisConfig& config);
+
+// Keeps only the entities whose type is one of labels, and clears every token tag that is
+// not among them.
+void filter_by_labels(NerResult& result, std::span<const std::string> labels);
+
+}  // namespace kelvora

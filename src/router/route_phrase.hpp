@@ -1,0 +1,30 @@
+// The phrase router: one TokenAnalysis per token of a phrase, with punctuation marked "PUNCT"
+// and the semantic tags merged in. The common first stage of every phrase analysis.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "lexicon/lexicon.hpp"
+#include "router/word_analysis.hpp"
+
+namespace kelvora {
+
+struct AnalysisConfig {
+  bool disable_lexicon = false;
+  bool disable_morphology = false;
+  bool disable_semantic = false;
+  bool disable_temporal = false;
+  bool disable_ner_triggers = false;  // read by the entity pipeline only
+};
+
+std::vector<TokenAnalysis> route_phrase(const Lexicon& lex, std::string_view phrase,
+                                        const AnalysisConfig& config);
+
+// The base form used by the entity rules: the matched stem when word analysis stripped or
+// folded something, else the token text.
+inline std::string_view base_form(const TokenAnalysis& a) noexcept {
+  return a.stem ? std::string_view(a.stem->matched_stem) : std::string_view(a.token);
+}
+
+}  // namespace kelvora

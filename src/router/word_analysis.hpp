@@ -1,0 +1,41 @@
+// Word analysis: the lexicon senses of one word, found exactly or after folding a final
+// taa marbuta and stripping one clitic prefix and/or one suffix, in a fixed candidate order.
+// Works on the bytes it receives (no normalization); never fails; allocates no string per
+// candidate that is not a hit.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lexicon/lexicon.hpp"
+#include "semantics/semantic_tag.hpp"
+
+namespace kelvora {
+
+struct StemMatch {
+  std::string matched_stem;                     // the lexicon key that matched
+  std::optional<std::string_view> stripped_prefix;  // points into the static affix tables
+  std::optional<std::string_view> stripped_suffix;
+  bool normalized = false;  // matched through the taa-marbuta fold alone
+};
+
+struct TokenAnalysis {
+  std::string token;
+  std::size_t index = 0;
+  std::size_t char_offset = 0;
+  std::span<const Entry> entries;  // view into the (immutable) lexicon that was searched
+  std::optional<StemMatch> stem;
+  OptionalTag semantic;
+  double confidence = 0.0;
+};
+
+TokenAnalysis analyze_word(const Lexicon& lex, std::string_view word, bool disable_lexicon,
+                           bool disable_morphology);
+
+// A final U+0629 (teh marbuta) becomes U+0647 (heh); anything else is copied unchanged.
+std::string fold_final_taa_marbuta(std::string_view word);
+
+}  // namespace kelvora

@@ -1,0 +1,30 @@
+// Semantic tagging: one optional tag per token of a phrase.
+//
+// classify_token looks at one token alone (punctuation, e-mail, URL, phone, percent, year,
+// year range, decimal, cardinal, clock time, decade, digits + part of day); tag_semantics runs
+// it over every token and then applies the context rules over the word lists (money, measures,
+// times, dates, durations, ordinals, fractions, number words). Pure apart from the one-time
+// build of the word sets; never fails; the output has exactly one entry per input token.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "semantics/semantic_tag.hpp"
+
+namespace kelvora {
+
+OptionalTag classify_token(std::string_view token);
+
+std::vector<OptionalTag> tag_semantics(std::span<const std::string_view> tokens);
+
+// Helpers of the token patterns, exposed for tests.
+std::string to_ascii_digits(std::string_view s);
+std::optional<std::uint32_t> parse_unsigned(std::string_view s) noexcept;
+bool is_year_range(std::string_view s);
+
+}  // namespace kelvora

@@ -1,0 +1,24 @@
+// Arabic normalization: one canonical spelling for Arabic-script text.
+//
+// Stage 1 maps single code points (drops diacritics U+064B..U+065F, tatweel and superscript
+// alef; alef with hamza/madda -> bare alef; Farsi yeh -> yeh). Stage 2 (collapse_repeats)
+// collapses runs of one Arabic letter and runs of spaces, then trims White_Space at both ends.
+// Pure, linear, never fails.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kelvora {
+
+// U+0600..06FF, U+0750..077F, U+08A0..08FF, U+FB50..FDFF, U+FE70..FEFF.
+constexpr bool is_arabic_char(char32_t cp) noexcept {
+  return (cp >= 0x0600 && cp <= 0x06FF) || (cp >= 0x0750 && cp <= 0x077F) ||
+         (cp >= 0x08A0 && cp <= 0x08FF) || (cp >= 0xFB50 && cp <= 0xFDFF) ||
+         (cp >= 0xFE70 && cp <= 0xFEFF);
+}
+
+std::string normalize_arabic(std::string_view text);
+std::string collapse_repeats(std::u32string_view cps);
+
+}  // namespace kelvora
