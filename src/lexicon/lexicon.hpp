@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +43,8 @@ class Lexicon {
 
   // The senses stored under exactly this key, in document order; empty when absent.
   std::span<const Entry> find(std::string_view word) const noexcept;
+  // Like find, but tells an absent key from a key stored with an empty list; one probe.
+  std::optional<std::span<const Entry>> probe(std::string_view word) const noexcept;
   bool contains(std::string_view word) const noexcept;
   std::size_t size() const noexcept { return entries_.size(); }
 
@@ -51,6 +55,29 @@ class Lexicon {
 // Parses a lexicon document. Throws InternalError("Failed to parse embedded master.json: ...")
 // naming the error kind and its line and column when the text does not follow the schema.
 Lexicon parse_lexicon(std::string_view json);
+
+namespace detail {
+
+// A lexicon parsed from a document on the first get(): one caller parses, concurrent callers
+// wait. A document that fails to parse is parsed only once too; get() then rethrows the same
+// InternalError on every call, so no caller ever sees a partly built lexicon. lexicon() is
+// one of these over the embedded document; tests build their own over other sources.
+class LexiconOnce {
+ public:
+  explicit LexiconOnce(std::function<std::string_view()> source) : source_(std::move(source)) {}
+  LexiconOnce(const LexiconOnce&) = delete;
+  LexiconOnce& operator=(const LexiconOnce&) = delete;
+
+  const Lexicon& get();
+
+ private:
+  std::function<std::string_view()> source_;
+  std::once_flag once_;
+  Lexicon lexicon_;
+  std::optional<std::string> error_;  // set instead of lexicon_ when the document is broken
+};
+
+}  // namespace detail
 
 // The built-in lexicon, parsed from the embedded master.json on the first call (thread-safe:
 // one caller parses, concurrent callers wait).

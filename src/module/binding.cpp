@@ -1,0 +1,231 @@
+#include "module/binding.hpp"
+
+#include <cstring>
+
+#include "module/errors.hpp"
+
+namespace kelvora::py {
+namespace {
+
+constexpr const char* kParamNames[] = {"phrase", "mode", "fields", "labels",
+                                       "config", "word", "text"};
+PyObject* g_interned[static_cast<int>(Param::kCount)] = {};
+
+// The expected kinds named in conversion messages.
+constexpr const char* kStringKind = "str";
+constexpr const char* kSequenceKind = "Sequence[str]";
+constexpr const char* kDictKind = "dict";
+constexpr const char* kBoolKind = "bool";
+
+PyObject* interned(Param p) noexcept { return g_interned[static_cast<int>(p)]; }
+
+bool same_name(PyObject* keyword, Param p) noexcept {
+  if (keyword == interned(p)) return true;
+  return PyUnicode_Check(keyword) && PyUnicode_CompareWithASCIIString(keyword, param_name(p)) == 0;
+}
+
+// "argument 'x': '<type>' object cannot be converted to '<kind>'"
+bool wrong_type(Param p, PyObject* value, const char* kind) noexcept {
+  Ref qualname(PyType_GetQualName(Py_TYPE(value)));
+  if (!qualname) return fail();
+  PyErr_Format(PyExc_TypeError, "argument '%s': '%U' object cannot be converted to '%s'",
+               param_name(p), qualname.get(), kind);
+  return false;
+}
+
+bool utf8_of(PyObject* str, std::string_view& out) noexcept {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(str, &size);
+  if (!data) return fail();  // lone surrogates: the interpreter's UnicodeEncodeError
+  out = std::string_view(data, static_cast<std::size_t>(size));
+  return true;
+}
+
+// numpy's boolean scalar ("numpy.bool_", named "bool" in numpy 2) is accepted as a config
+// value and converted through its type's truth-value slot.
+bool is_numpy_bool(PyObject* value) noexcept {
+  PyTypeObject* type = Py_TYPE(value);
+  Ref name(PyType_GetName(type));
+  if (!name) {
+    PyErr_Clear();
+    return false;
+  }
+  if (PyUnicode_CompareWithASCIIString(name.get(), "bool_") != 0 &&
+      PyUnicode_CompareWithASCIIString(name.get(), "bool") != 0)
+    return false;
+  Ref module(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__module__"));
+  if (!module) {
+    PyErr_Clear();
+    return false;
+  }
+  return PyUnicode_Check(module.get()) &&
+         PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0;
+}
+
+bool to_bool(Param p, PyObject* value, bool& out) noexcept {
+  if (value == Py_True || value == Py_False) {
+    out = value == Py_True;
+    return true;
+  }
+  if (!is_numpy_bool(value)) return wrong_type(p, value, kBoolKind);
+  PyNumberMethods* number = Py_TYPE(value)->tp_as_number;
+  if (!number || !number->nb_bool) {
+    Ref qualname(PyType_GetQualName(Py_TYPE(value)));
+    if (!qualname) return fail();
+    PyErr_Format(PyExc_TypeError,
+                 "argument '%s': object of type '%U' does not define a '__bool__' conversion",
+                 param_name(p), qualname.get());
+    return false;
+  }
+  const int truth = number->nb_bool(value);
+  if (truth < 0) return fail();
+  out = truth != 0;
+  return true;
+}
+
+}  // namespace
+
+const char* param_name(Param p) noexcept { return kParamNames[static_cast<int>(p)]; }
+
+bool intern_parameter_names() noexcept {
+  for (int k = 0; k < static_cast<int>(Param::kCount); ++k) {
+    if (g_interned[k]) continue;
+    g_interned[k] = PyUnicode_InternFromString(kParamNames[k]);
+    if (!g_interned[k]) return false;
+  }
+  return true;
+}
+
+bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+          PyObject** slots) noexcept {
+  for (int k = 0; k < sig.count; ++k) slots[k] = nullptr;
+  if (nargs > sig.count) {
+    if (sig.count == 1) {
+      PyErr_Format(PyExc_TypeError, "%s() takes 1 positional arguments but %zd were given",
+                   sig.function, nargs);
+    } else {
+      PyErr_Format(PyExc_TypeError,
+                   "%s() takes from 1 to %d positional arguments but %zd were given",
+                   sig.function, sig.count, nargs);
+    }
+    return false;
+  }
+  bool given[3] = {false, false, false};
+  for (Py_ssize_t k = 0; k < nargs; ++k) {
+    slots[k] = args[k];
+    given[k] = true;
+  }
+  const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+  for (Py_ssize_t k = 0; k < nkw; ++k) {
+    PyObject* keyword = PyTuple_GET_ITEM(kwnames, k);
+    int slot = -1;
+    for (int s = 0; s < sig.count && slot < 0; ++s) {
+      if (same_name(keyword, sig.params[s])) slot = s;
+    }
+    if (slot < 0) {
+      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%S'", sig.function,
+                   keyword);
+      return false;
+    }
+    if (given[slot]) {
+      PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'", sig.function,
+                   param_name(sig.params[slot]));
+      return false;
+    }
+    slots[slot] = args[nargs + k];
+    given[slot] = true;
+  }
+  if (!given[0]) {
+    PyErr_Format(PyExc_TypeError, "%s() missing 1 required positional argument: '%s'",
+                 sig.function, param_name(sig.params[0]));
+    return false;
+  }
+  // An explicit None means the same as leaving an optional parameter out.
+  for (int k = 1; k < sig.count; ++k) {
+    if (slots[k] == Py_None) slots[k] = nullptr;
+  }
+  return true;
+}
+
+bool to_text(Param p, PyObject* obj, std::string_view& out) noexcept {
+  if (!PyUnicode_Check(obj)) return wrong_type(p, obj, kStringKind);
+  return utf8_of(obj, out);
+}
+
+bool to_optional_text(Param p, PyObject* obj, std::optional<std::string_view>& out) noexcept {
+  out.reset();
+  if (!obj) return true;
+  std::string_view text;
+  if (!to_text(p, obj, text)) return false;
+  out = text;
+  return true;
+}
+
+bool to_string_list(Param p, PyObject* obj, std::optional<std::vector<std::string>>& out) {
+  out.reset();
+  if (!obj) return true;
+  if (PyUnicode_Check(obj)) {
+    PyErr_Format(PyExc_TypeError,
+                 "argument '%s': a str cannot be taken as a sequence of strings; pass a list "
+                 "or tuple of str",
+                 param_name(p));
+    return false;
+  }
+  if (!PySequence_Check(obj)) return wrong_type(p, obj, kSequenceKind);
+  std::vector<std::string> items;
+  // The length is only a capacity hint: a sequence whose __len__ fails can still be iterated.
+  const Py_ssize_t hint = PyObject_LengthHint(obj, 0);
+  if (hint < 0) {
+    if (!PyErr_ExceptionMatches(PyExc_Exception)) return fail();
+    PyErr_Clear();
+  } else {
+    items.reserve(static_cast<std::size_t>(hint));
+  }
+  Ref iter(PyObject_GetIter(obj));
+  if (!iter) return fail();
+  while (Ref item{PyIter_Next(iter.get())}) {
+    if (!PyUnicode_Check(item.get())) return wrong_type(p, item.get(), kStringKind);
+    std::string_view text;
+    if (!utf8_of(item.get(), text)) return false;
+    items.emplace_back(text);
+  }
+  if (PyErr_Occurred()) return false;
+  out = std::move(items);
+  return true;
+}
+
+bool to_config(Param p, PyObject* obj, AnalysisConfig& out) {
+  out = AnalysisConfig{};
+  if (!obj) return true;
+  if (!PyDict_Check(obj)) return wrong_type(p, obj, kDictKind);
+  struct Switch {
+    std::string_view name;
+    bool AnalysisConfig::*field;
+  };
+  static constexpr Switch kSwitches[] = {
+      {"disable_lexicon", &AnalysisConfig::disable_lexicon},
+      {"disable_morphology", &AnalysisConfig::disable_morphology},
+      {"disable_semantic", &AnalysisConfig::disable_semantic},
+      {"disable_temporal", &AnalysisConfig::disable_temporal},
+      {"disable_ner_triggers", &AnalysisConfig::disable_ner_triggers},
+  };
+  Py_ssize_t pos = 0;
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  while (PyDict_Next(obj, &pos, &key, &value)) {
+    // Hold both while converting: a value's __bool__ could otherwise mutate the dict under us.
+    Ref key_ref = Ref::borrow(key);
+    Ref value_ref = Ref::borrow(value);
+    if (!PyUnicode_Check(key)) return wrong_type(p, key, kStringKind);
+    std::string_view name;
+    if (!utf8_of(key, name)) return false;
+    bool flag = false;
+    if (!to_bool(p, value, flag)) return false;
+    for (const Switch& s : kSwitches) {
+      if (s.name == name) out.*(s.field) = flag;
+    }
+  }
+  return true;
+}
+
+}  // namespace kelvora::py

@@ -1,0 +1,47 @@
+// Argument binding and conversion shared by every function of the module.
+//
+// Each function has a signature of one or three parameters, all positional-or-keyword, the
+// first required. bind() fills the parameter slots from the fast-call argument vector and
+// reports binding errors with CPython's own wording; the to_* functions convert one bound
+// argument and report conversion errors prefixed with "argument '<name>': ".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "module/pyref.hpp"
+#include "router/route_phrase.hpp"
+
+namespace kelvora::py {
+
+enum class Param { Phrase, Mode, Fields, Labels, Config, Word, Text, kCount };
+
+struct Signature {
+  const char* function;
+  int count;  // 1 or 3
+  Param params[3];
+};
+
+// Interns the parameter names once, at module creation.
+bool intern_parameter_names() noexcept;
+
+// On success slots[k] holds a borrowed reference, or nullptr for an absent optional argument
+// (an explicit None is stored as nullptr too).
+bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+          PyObject** slots) noexcept;
+
+const char* param_name(Param p) noexcept;
+
+// A str (or subclass) as UTF-8; the view borrows the object's cached encoding and lives as
+// long as the object.
+bool to_text(Param p, PyObject* obj, std::string_view& out) noexcept;
+// nullptr means absent; otherwise a str.
+bool to_optional_text(Param p, PyObject* obj, std::optional<std::string_view>& out) noexcept;
+// nullptr means absent; otherwise a non-str sequence whose items are all str.
+bool to_string_list(Param p, PyObject* obj, std::optional<std::vector<std::string>>& out);
+// nullptr means every switch false; otherwise a dict of str -> bool.
+bool to_config(Param p, PyObject* obj, AnalysisConfig& out);
+
+}  // namespace kelvora::py

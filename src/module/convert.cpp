@@ -1,0 +1,293 @@
+#include "module/convert.hpp"
+
+#include <array>
+#include <unordered_map>
+
+#include "module/errors.hpp"
+
+namespace kelvora::py {
+namespace {
+
+// Dictionary keys, interned once.
+enum Key : int {
+  kText, kIsPunct, kCharOffset, kToken, kIndex, kEntries, kStem, kSemantic, kConfidence,
+  kLang, kLatinWord, kProb, kCategory, kMatchedStem, kStrippedPrefix, kStrippedSuffix,
+  kNormalized, kOriginal, kScript, kMethod, kSpans, kTokens, kStats, kStart, kEnd, kLatin,
+  kEntities, kEntityType, kTokenIndices, kNerTag, kKeyCount
+};
+constexpr const char* kKeyNames[kKeyCount] = {
+    "text", "is_punct", "char_offset", "token", "index", "entries", "stem", "semantic",
+    "confidence", "lang", "latin_word", "prob", "category", "matched_stem", "stripped_prefix",
+    "stripped_suffix", "normalized", "original", "script", "method", "spans", "tokens", "stats",
+    "start", "end", "latin", "entities", "entity_type", "token_indices", "ner_tag"};
+PyObject* g_keys[kKeyCount] = {};
+
+// Label values that recur in every result: shared str objects instead of a new one each time.
+constexpr const char* kLabelValues[] = {
+    "PUNCT", "EMAIL", "URL", "PHONE", "PERCENT", "DECIMAL", "CARDINAL", "DATE", "TIME", "MONEY",
+    "MEASURE", "ADDRESS", "ORDINAL", "FRACTION", "PERSON", "LOC", "ORG", "FACILITY", "EVENT",
+    "MISC", "darija", "fr", "en", "es", "num", "punct", "other", "unknown", "arabic", "latin",
+    "mixed", "normalize_arabic", "arabizi_to_arabic", "none"};
+std::unordered_map<std::string_view, PyObject*>* g_labels = nullptr;
+
+PyObject* key(Key k) noexcept { return g_keys[k]; }
+
+// Sets d[k] = value, consuming value; false (exception set) on failure.
+bool set(PyObject* dict, Key k, Ref value) noexcept {
+  if (!value) return fail();
+  return PyDict_SetItem(dict, key(k), value.get()) == 0 || fail();
+}
+
+Ref label(std::string_view text) noexcept {
+  if (g_labels) {
+    if (auto it = g_labels->find(text); it != g_labels->end()) return Ref::borrow(it->second);
+  }
+  return str(text);
+}
+
+Ref optional_str(const std::optional<std::string_view>& text) noexcept {
+  return text ? str(*text) : Ref::borrow(Py_None);
+}
+
+Ref optional_label(const std::optional<std::string_view>& text) noexcept {
+  return text ? label(*text) : Ref::borrow(Py_None);
+}
+
+Ref size(std::size_t n) noexcept { return Ref(PyLong_FromSize_t(n)); }
+Ref real(double x) noexcept { return Ref(PyFloat_FromDouble(x)); }
+Ref boolean(bool b) noexcept { return Ref::borrow(b ? Py_True : Py_False); }
+
+Ref new_dict() noexcept { return Ref(PyDict_New()); }
+
+// A new list of converted items; conv(item) returns a Ref.
+template <class Range, class Conv>
+Ref list_of(const Range& items, Conv conv) noexcept {
+  Ref list(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
+  if (!list) return list;
+  Py_ssize_t k = 0;
+  for (const auto& item : items) {
+    Ref value = conv(item);
+    if (!value) return Ref();
+    PyList_SET_ITEM(list.get(), k++, value.release());  // steals the reference
+  }
+  return list;
+}
+
+Ref tag_value(const OptionalTag& tag) noexcept {
+  return tag ? label(tag_name(*tag)) : Ref::borrow(Py_None);
+}
+
+Ref stem_to_dict(const StemMatch& stem) noexcept {
+  Ref d = new_dict();
+  if (!d) return d;
+  if (!set(d.get(), kMatchedStem, str(stem.matched_stem)) ||
+      !set(d.get(), kStrippedPrefix, optional_str(stem.stripped_prefix)) ||
+      !set(d.get(), kStrippedSuffix, optional_str(stem.stripped_suffix)) ||
+      !set(d.get(), kNormalized, boolean(stem.normalized)))
+    return Ref();
+  return d;
+}
+
+Ref entries_to_list(std::span<const Entry> entries) noexcept {
+  return list_of(entries, [](const Entry& e) { return entry_to_dict(e); });
+}
+
+const Entry* first_entry(const TokenAnalysis& a) noexcept {
+  return a.entries.empty() ? nullptr : &a.entries.front();
+}
+
+// The value of one selectable field, or an empty Ref with no exception for an unknown name.
+bool field_value(const TokenAnalysis& a, std::string_view name, Ref& out, bool& known) noexcept {
+  known = true;
+  const Entry* first = first_entry(a);
+  if (name == "token") out = str(a.token);
+  else if (name == "index") out = size(a.index);
+  else if (name == "char_offset") out = size(a.char_offset);
+  else if (name == "entries") out = entries_to_list(a.entries);
+  else if (name == "stem") out = a.stem ? stem_to_dict(*a.stem) : Ref::borrow(Py_None);
+  else if (name == "semantic") out = tag_value(a.semantic);
+  else if (name == "confidence") out = real(a.confidence);
+  else if (name == "lang") out = first ? label(first->lang) : Ref::borrow(Py_None);
+  else if (name == "latin")
+    out = first && first->latin_word ? str(*first->latin_word) : Ref::borrow(Py_None);
+  else if (name == "category") out = first ? label(first->category) : Ref::borrow(Py_None);
+  else known = false;
+  return !known || out || fail();
+}
+
+}  // namespace
+
+bool intern_result_strings() noexcept {
+  for (int k = 0; k < kKeyCount; ++k) {
+    if (g_keys[k]) continue;
+    g_keys[k] = PyUnicode_InternFromString(kKeyNames[k]);
+    if (!g_keys[k]) return false;
+  }
+  if (!g_labels) {
+    auto* labels = new (std::nothrow) std::unordered_map<std::string_view, PyObject*>();
+    if (!labels) {
+      PyErr_NoMemory();
+      return false;
+    }
+    for (const char* text : kLabelValues) {
+      PyObject* s = PyUnicode_InternFromString(text);
+      if (!s) {
+        delete labels;
+        return false;
+      }
+      labels->emplace(text, s);
+    }
+    g_labels = labels;
+  }
+  return true;
+}
+
+Ref str(std::string_view text) noexcept {
+  return Ref(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict"));
+}
+
+Ref tokens_to_list(const std::vector<Token>& tokens) noexcept {
+  return list_of(tokens, [](const Token& t) {
+    Ref d = new_dict();
+    if (!d || !set(d.get(), kText, str(t.text)) || !set(d.get(), kIsPunct, boolean(t.is_punct)) ||
+        !set(d.get(), kCharOffset, size(t.char_offset)))
+      return Ref();
+    return d;
+  });
+}
+
+Ref entry_to_dict(const Entry& entry) noexcept {
+  Ref d = new_dict();
+  if (!d) return d;
+  const std::optional<std::string_view> latin =
+      entry.latin_word ? std::optional<std::string_view>(*entry.latin_word) : std::nullopt;
+  if (!set(d.get(), kLang, label(entry.lang)) || !set(d.get(), kLatinWord, optional_str(latin)) ||
+      !set(d.get(), kProb, real(entry.prob)) || !set(d.get(), kCategory, label(entry.category)))
+    return Ref();
+  return d;
+}
+
+Ref analysis_to_dict(const TokenAnalysis& a) noexcept {
+  Ref d = new_dict();
+  if (!d) return d;
+  if (!set(d.get(), kToken, str(a.token)) || !set(d.get(), kIndex, size(a.index)) ||
+      !set(d.get(), kCharOffset, size(a.char_offset)) ||
+      !set(d.get(), kEntries, entries_to_list(a.entries)) ||
+      !set(d.get(), kStem, a.stem ? stem_to_dict(*a.stem) : Ref::borrow(Py_None)) ||
+      !set(d.get(), kSemantic, tag_value(a.semantic)) ||
+      !set(d.get(), kConfidence, real(a.confidence)))
+    return Ref();
+  return d;
+}
+
+Ref analyses_to_list(const std::vector<TokenAnalysis>& analyses) noexcept {
+  return list_of(analyses, [](const TokenAnalysis& a) { return analysis_to_dict(a); });
+}
+
+Ref compact_to_list(const std::vector<TokenAnalysis>& analyses) noexcept {
+  return list_of(analyses, [](const TokenAnalysis& a) {
+    Ref d = new_dict();
+    const Entry* first = first_entry(a);
+    if (!d || !set(d.get(), kToken, str(a.token)) || !set(d.get(), kIndex, size(a.index)) ||
+        !set(d.get(), kLang, first ? label(first->lang) : Ref::borrow(Py_None)))
+      return Ref();
+    return d;
+  });
+}
+
+Ref selected_fields_to_list(const std::vector<TokenAnalysis>& analyses,
+                            const std::vector<std::string>& fields) noexcept {
+  // Field names are matched against interned keys once, not once per token.
+  std::vector<std::pair<std::string_view, PyObject*>> selected;
+  for (const std::string& name : fields) {
+    for (int k = 0; k < kKeyCount; ++k) {
+      if (name == kKeyNames[k]) {
+        selected.emplace_back(name, g_keys[k]);
+        break;
+      }
+    }
+  }
+  return list_of(analyses, [&](const TokenAnalysis& a) {
+    Ref d = new_dict();
+    if (!d) return d;
+    for (const auto& [name, key_object] : selected) {
+      Ref value;
+      bool known = false;
+      if (!field_value(a, name, value, known)) return Ref();
+      if (!known) continue;
+      if (PyDict_SetItem(d.get(), key_object, value.get()) != 0) return Ref();
+    }
+    return d;
+  });
+}
+
+Ref normalize_to_dict(std::string_view original, const NormalizeResult& result) noexcept {
+  Ref d = new_dict();
+  if (!d) return d;
+  if (!set(d.get(), kOriginal, str(original)) || !set(d.get(), kNormalized, str(result.normalized)) ||
+      !set(d.get(), kScript, label(script_name(result.script))) ||
+      !set(d.get(), kMethod, label(result.method)))
+    return Ref();
+  return d;
+}
+
+Ref code_switch_to_dict(const CodeSwitchResult& result) noexcept {
+  Ref spans = list_of(result.spans, [](const CodeSwitchSpan& s) {
+    Ref d = new_dict();
+    if (!d || !set(d.get(), kText, str(s.text)) || !set(d.get(), kLang, label(s.lang)) ||
+        !set(d.get(), kStart, size(s.start)) || !set(d.get(), kEnd, size(s.end)))
+      return Ref();
+    return d;
+  });
+  if (!spans) return spans;
+  Ref tokens = list_of(result.tokens, [](const CodeSwitchToken& t) {
+    Ref d = new_dict();
+    if (!d || !set(d.get(), kToken, str(t.token)) || !set(d.get(), kIndex, size(t.index)) ||
+        !set(d.get(), kLang, label(t.lang)) || !set(d.get(), kLatin, optional_str(t.latin)) ||
+        !set(d.get(), kConfidence, real(t.confidence)))
+      return Ref();
+    return d;
+  });
+  if (!tokens) return tokens;
+  Ref stats = new_dict();
+  if (!stats) return stats;
+  for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
+    Ref value = real(result.stats[k]);
+    Ref name = label(kStatLabels[k]);
+    if (!value || !name || PyDict_SetItem(stats.get(), name.get(), value.get()) != 0) return Ref();
+  }
+  Ref d = new_dict();
+  if (!d || !set(d.get(), kSpans, std::move(spans)) || !set(d.get(), kTokens, std::move(tokens)) ||
+      !set(d.get(), kStats, std::move(stats)))
+    return Ref();
+  return d;
+}
+
+Ref ner_to_dict(const NerResult& result) noexcept {
+  Ref entities = list_of(result.entities, [](const Entity& e) {
+    Ref d = new_dict();
+    if (!d || !set(d.get(), kText, str(e.text)) ||
+        !set(d.get(), kEntityType, label(e.entity_type)) || !set(d.get(), kStart, size(e.start)) ||
+        !set(d.get(), kEnd, size(e.end)) ||
+        !set(d.get(), kTokenIndices,
+             list_of(e.token_indices, [](std::size_t k) { return size(k); })) ||
+        !set(d.get(), kConfidence, real(e.confidence)))
+      return Ref();
+    return d;
+  });
+  if (!entities) return entities;
+  Ref tokens = list_of(result.tokens, [](const NerToken& t) {
+    Ref d = new_dict();
+    if (!d || !set(d.get(), kToken, str(t.token)) || !set(d.get(), kIndex, size(t.index)) ||
+        !set(d.get(), kNerTag, optional_label(t.ner_tag)))
+      return Ref();
+    return d;
+  });
+  if (!tokens) return tokens;
+  Ref d = new_dict();
+  if (!d || !set(d.get(), kEntities, std::move(entities)) || !set(d.get(), kTokens, std::move(tokens)))
+    return Ref();
+  return d;
+}
+
+}  // namespace kelvora::py

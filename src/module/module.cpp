@@ -1,0 +1,234 @@
+// The kelvora extension module: creation, the function table and one wrapper per function.
+// A wrapper binds and converts its arguments, calls one core analysis and converts the
+// result; no analysis logic lives here.
+#include <atomic>
+#include <cstdint>
+
+#include "codeswitch/codeswitch.hpp"
+#include "lexicon/lexicon.hpp"
+#include "module/binding.hpp"
+#include "module/convert.hpp"
+#include "module/errors.hpp"
+#include "ner_mod/ner.hpp"
+#include "router/analyze.hpp"
+#include "router/route_phrase.hpp"
+#include "router/word_analysis.hpp"
+#include "textprep/arabic.hpp"
+#include "textprep/arabizi.hpp"
+#include "textprep/script.hpp"
+#include "tokenizer/tokenizer.hpp"
+
+namespace kelvora::py {
+namespace {
+
+constexpr Signature kAnalyze{"analyze", 3, {Param::Phrase, Param::Mode, Param::Fields}};
+constexpr Signature kRunNer{"run_ner", 3, {Param::Phrase, Param::Labels, Param::Config}};
+constexpr Signature kRunCodeswitch{"run_codeswitch", 1, {Param::Phrase}};
+constexpr Signature kLookup{"lookup", 1, {Param::Word}};
+constexpr Signature kNormalizeArabic{"normalize_arabic", 1, {Param::Text}};
+constexpr Signature kArabiziToArabic{"arabizi_to_arabic", 1, {Param::Text}};
+constexpr Signature kNormalize{"normalize", 1, {Param::Text}};
+constexpr Signature kTokenize{"tokenize", 1, {Param::Text}};
+constexpr Signature kDetectScript{"detect_script", 1, {Param::Text}};
+
+// Binds a one-parameter function's argument and converts it to UTF-8.
+bool one_text(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+              std::string_view& text) {
+  PyObject* slots[1];
+  return bind(sig, args, nargs, kwnames, slots) && to_text(sig.params[0], slots[0], text);
+}
+
+// Every wrapper body runs inside this: no C++ exception crosses into the interpreter.
+template <class Body>
+PyObject* guarded(Body body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return translate_exception();
+  }
+}
+
+PyObject* analyze(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    PyObject* slots[3];
+    std::string_view phrase;
+    std::optional<std::string_view> mode;
+    std::optional<std::vector<std::string>> fields;
+    if (!bind(kAnalyze, args, nargs, kwnames, slots) || !to_text(Param::Phrase, slots[0], phrase) ||
+        !to_optional_text(Param::Mode, slots[1], mode) ||
+        !to_string_list(Param::Fields, slots[2], fields))
+      return nullptr;
+    switch (parse_analyze_mode(mode)) {
+      case AnalyzeMode::Ner:
+        return ner_to_dict(recognize_entities(lexicon(), phrase, AnalysisConfig{})).release();
+      case AnalyzeMode::CodeSwitch:
+        return code_switch_to_dict(detect_code_switch(lexicon(), phrase)).release();
+      case AnalyzeMode::Compact:
+        return compact_to_list(route_phrase(lexicon(), phrase, AnalysisConfig{})).release();
+      case AnalyzeMode::Full:
+        break;
+    }
+    const auto analyses = route_phrase(lexicon(), phrase, AnalysisConfig{});
+    return (fields ? selected_fields_to_list(analyses, *fields) : analyses_to_list(analyses))
+        .release();
+  });
+}
+
+PyObject* run_ner(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    PyObject* slots[3];
+    std::string_view phrase;
+    std::optional<std::vector<std::string>> labels;
+    AnalysisConfig config;
+    if (!bind(kRunNer, args, nargs, kwnames, slots) || !to_text(Param::Phrase, slots[0], phrase) ||
+        !to_string_list(Param::Labels, slots[1], labels) ||
+        !to_config(Param::Config, slots[2], config))
+      return nullptr;
+    NerResult result = recognize_entities(lexicon(), phrase, config);
+    if (labels) filter_by_labels(result, *labels);
+    return ner_to_dict(result).release();
+  });
+}
+
+PyObject* run_codeswitch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::string_view phrase;
+    if (!one_text(kRunCodeswitch, args, nargs, kwnames, phrase)) return nullptr;
+    return code_switch_to_dict(detect_code_switch(lexicon(), phrase)).release();
+  });
+}
+
+PyObject* lookup(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::string_view word;
+    if (!one_text(kLookup, args, nargs, kwnames, word)) return nullptr;
+    return analysis_to_dict(analyze_word(lexicon(), word, false, false)).release();
+  });
+}
+
+PyObject* normalize_arabic_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::string_view text;
+    if (!one_text(kNormalizeArabic, args, nargs, kwnames, text)) return nullptr;
+    return str(normalize_arabic(text)).release();
+  });
+}
+
+PyObject* arabizi_to_arabic_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                               PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::string_view text;
+    if (!one_text(kArabiziToArabic, args, nargs, kwnames, text)) return nullptr;
+    return str(arabizi_to_arabic(text)).release();
+  });
+}
+
+PyObject* normalize_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::string_view text;
+    if (!one_text(kNormalize, args, nargs, kwnames, text)) return nullptr;
+    return normalize_to_dict(text, normalize(text)).release();
+  });
+}
+
+PyObject* tokenize_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::string_view text;
+    if (!one_text(kTokenize, args, nargs, kwnames, text)) return nullptr;
+    return tokens_to_list(tokenize(text)).release();
+  });
+}
+
+PyObject* detect_script_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                           PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::string_view text;
+    if (!one_text(kDetectScript, args, nargs, kwnames, text)) return nullptr;
+    return str(script_name(detect_script(text))).release();
+  });
+}
+
+template <PyObject* (*F)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
+constexpr PyCFunction fastcall() {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F));
+}
+
+// Docstrings hold the signature alone, so Python reports it as __text_signature__ and the
+// functions have no __doc__ text.
+PyMethodDef g_functions[] = {
+    {"analyze", fastcall<analyze>(), METH_FASTCALL | METH_KEYWORDS,
+     "analyze(phrase, mode=None, fields=None)\n--\n\n"},
+    {"run_ner", fastcall<run_ner>(), METH_FASTCALL | METH_KEYWORDS,
+     "run_ner(phrase, labels=None, config=None)\n--\n\n"},
+    {"run_codeswitch", fastcall<run_codeswitch>(), METH_FASTCALL | METH_KEYWORDS,
+     "run_codeswitch(phrase)\n--\n\n"},
+    {"lookup", fastcall<lookup>(), METH_FASTCALL | METH_KEYWORDS, "lookup(word)\n--\n\n"},
+    {"normalize_arabic", fastcall<normalize_arabic_fn>(), METH_FASTCALL | METH_KEYWORDS,
+     "normalize_arabic(text)\n--\n\n"},
+    {"arabizi_to_arabic", fastcall<arabizi_to_arabic_fn>(), METH_FASTCALL | METH_KEYWORDS,
+     "arabizi_to_arabic(text)\n--\n\n"},
+    {"normalize", fastcall<normalize_fn>(), METH_FASTCALL | METH_KEYWORDS,
+     "normalize(text)\n--\n\n"},
+    {"tokenize", fastcall<tokenize_fn>(), METH_FASTCALL | METH_KEYWORDS,
+     "tokenize(text)\n--\n\n"},
+    {"detect_script", fastcall<detect_script_fn>(), METH_FASTCALL | METH_KEYWORDS,
+     "detect_script(text)\n--\n\n"},
+};
+
+// m_size 0 (not -1): for a module that keeps no per-interpreter state CPython then calls
+// PyInit_kelvora on every import instead of copying a cached dictionary, so the interpreter
+// check and the one-object rule below run each time.
+PyModuleDef g_module_def = {
+    PyModuleDef_HEAD_INIT, "kelvora", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+std::atomic<std::int64_t> g_owner_interpreter{-1};
+PyObject* g_module = nullptr;  // created once per process, never released
+
+bool add_attribute(PyObject* module, PyObject* all, const char* name, PyObject* value) {
+  Ref owned(value);
+  if (!owned) return false;
+  Ref name_object(PyUnicode_InternFromString(name));
+  if (!name_object || PyList_Append(all, name_object.get()) != 0) return false;
+  return PyObject_SetAttr(module, name_object.get(), owned.get()) == 0;
+}
+
+PyObject* create_module() {
+  Ref module(PyModule_Create2(&g_module_def, PYTHON_API_VERSION));
+  if (!module) return fail();
+  if (!create_internal_failure_type() || !intern_parameter_names() || !intern_result_strings())
+    return fail();
+  Ref all(PyList_New(0));
+  if (!all || PyModule_AddObjectRef(module.get(), "__all__", all.get()) != 0) return fail();
+  Ref module_name(PyUnicode_FromString("kelvora"));
+  if (!module_name) return fail();
+  for (PyMethodDef& def : g_functions) {
+    if (!add_attribute(module.get(), all.get(), def.ml_name,
+                       PyCFunction_NewEx(&def, module.get(), module_name.get())))
+      return fail();
+  }
+  if (!add_attribute(module.get(), all.get(), "__version__", PyUnicode_FromString("0.15.0")))
+    return fail();
+  g_module = module.release();
+  return Ref::borrow(g_module).release();
+}
+
+}  // namespace
+}  // namespace kelvora::py
+
+PyMODINIT_FUNC PyInit_kelvora(void) {
+  using namespace kelvora::py;
+  PyInterpreterState* interp = PyInterpreterState_Get();
+  const std::int64_t id = PyInterpreterState_GetID(interp);
+  if (id == -1) return fail();
+  std::int64_t expected = -1;
+  if (!g_owner_interpreter.compare_exchange_strong(expected, id) && expected != id) {
+    PyErr_SetString(PyExc_ImportError,
+                    "kelvora does not support sub-interpreters: it is already loaded in "
+                    "another interpreter of this process");
+    return nullptr;
+  }
+  if (g_module) return Ref::borrow(g_module).release();
+  return create_module();
+}

@@ -1,0 +1,129 @@
+#include "ner_mod/gazetteer.hpp"
+
+#include <utility>
+
+#include <simdjson.h>
+
+#include "common/embedded.hpp"
+#include "ner_mod/vocabulary.hpp"
+
+namespace kelvora::ner {
+
+namespace {
+
+// Fills out with the strings of an array element; false (and out cleared) when the element
+// is not an array or holds anything but strings.
+bool read_string_array(simdjson::dom::element element, WordSet& out) {
+  simdjson::dom::array array;
+  if (element.get_array().get(array) != simdjson::SUCCESS) return false;
+  for (simdjson::dom::element item : array) {
+    std::string_view s;
+    if (item.get_string().get(s) != simdjson::SUCCESS) {
+      out.clear();
+      return false;
+    }
+    out.emplace(s);
+  }
+  return true;
+}
+
+// The DOM parser validates the whole text, so trailing content after the value is an error.
+bool parse_document(simdjson::dom::parser& parser, std::string_view json,
+                    simdjson::dom::element& root) {
+  return parser.parse(json.data(), json.size()).get(root) == simdjson::SUCCESS;
+}
+
+inline bool holds(const WordSet& set, std::string_view word) {
+  return set.find(word) != set.end();
+}
+
+}  // namespace
+
+WordSet parse_string_array(std::string_view json) {
+  WordSet out;
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parse_document(parser, json, root)) read_string_array(root, out);
+  return out;
+}
+
+NameGazetteer load_name_gazetteer(std::string_view first_names_json,
+                                  std::string_view places_json) {
+  NameGazetteer g;
+  g.first_names = parse_string_array(first_names_json);
+  g.places = parse_string_array(places_json);
+  for (const std::string& place : g.places) {
+    const std::string_view p = place;
+    if (p.starts_with(kArticle)) g.places_after_article.emplace(p.substr(kArticle.size()));
+    if (p.find(' ') != std::string_view::npos && p.size() > g.longest_multiword_place) {
+      g.longest_multiword_place = p.size();
+    }
+  }
+  return g;
+}
+
+GroupGazetteer load_group_gazetteer(std::string_view groups_json) {
+  GroupGazetteer g;
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  simdjson::dom::object object;
+  if (!parse_document(parser, groups_json, root) ||
+      root.get_object().get(object) != simdjson::SUCCESS) {
+    return g;
+  }
+  const std::pair<std::string_view, WordSet*> members[] = {
+      {"nationalities", &g.nationalities},
+      {"languages", &g.languages},
+      {"religions", &g.religions},
+  };
+  for (const auto& [key, set] : members) {
+    simdjson::dom::element value;
+    if (object.at_key(key).get(value) != simdjson::SUCCESS || !read_string_array(value, *set)) {
+      return GroupGazetteer{};
+    }
+  }
+  return g;
+}
+
+const NameGazetteer& name_gazetteer() {
+  static const NameGazetteer g =
+      load_name_gazetteer(embedded::first_names_json(), embedded::places_json());
+  return g;
+}
+
+const GroupGazetteer& group_gazetteer() {
+  static const GroupGazetteer g = load_group_gazetteer(embedded::groups_json());
+  return g;
+}
+
+bool is_first_name(const NameGazetteer& g, std::string_view text, std::string_view base) {
+  if (holds(g.first_names, text) || holds(g.first_names, base)) return true;
+  for (std::string_view p : kNamePrefixes) {
+    if (text.starts_with(p) && holds(g.first_names, text.substr(p.size()))) return true;
+    if (base.starts_with(p) && holds(g.first_names, base.substr(p.size()))) return true;
+  }
+  return false;
+}
+
+bool is_place(const NameGazetteer& g, std::string_view word) {
+  if (holds(g.places, word)) return true;
+  for (std::string_view p : kPlacePrefixes) {
+    if (!word.starts_with(p)) continue;
+    const std::string_view rest = word.substr(p.size());
+    if (holds(g.places, rest) || holds(g.places_after_article, rest)) return true;
+  }
+  return false;
+}
+
+bool is_group_word(const GroupGazetteer& g, std::string_view word) {
+  auto any = [&g](std::string_view w) {
+    return holds(g.nationalities, w) || holds(g.languages, w) || holds(g.religions, w);
+  };
+  if (any(word)) return true;
+  for (std::string_view p : kGroupPrefixes) {
+    if (word.starts_with(p) && any(word.substr(p.size()))) return true;
+  }
+  return false;
+}
+
+}  // namespace kelvora::ner

@@ -1,0 +1,114 @@
+// The gazetteer rules, run after the trigger rules: they only label tokens still free.
+#include <string>
+
+#include "ner_mod/rules.hpp"
+#include "ner_mod/vocabulary.hpp"
+#include "router/route_phrase.hpp"
+
+namespace kelvora::ner {
+
+namespace {
+
+inline void set(EntityCandidate& c, std::string_view lbl, double confidence,
+                std::uint32_t span) noexcept {
+  c.label = lbl;
+  c.confidence = confidence;
+  c.span_id = span;
+}
+
+inline bool is_first_name_token(const NameGazetteer& g, const TokenAnalysis& t) {
+  return is_first_name(g, t.token, base_form(t));
+}
+
+// Multi-word places are at most this many tokens long.
+constexpr std::size_t kLongestPlaceRun = 4;
+
+}  // namespace
+
+void apply_first_name_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
+                           std::uint32_t& counter) {
+  const std::size_t n = tokens.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (candidates[i].labelled() || !is_first_name_token(g, tokens[i])) {
+      ++i;
+      continue;
+    }
+    set(candidates[i], label::kPerson, 0.7, counter);
+    std::size_t next = i + 1;
+    // A second name joins the first one, unless the conjunction makes it a second person.
+    if (next < n && !candidates[next].labelled() && is_first_name_token(g, tokens[next]) &&
+        !std::string_view(tokens[next].token).starts_with(kConjunction)) {
+      set(candidates[next], label::kPerson, 0.7, counter);
+      next = i + 2;
+    }
+    ++counter;
+    i = next;
+  }
+}
+
+void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
+                      std::uint32_t& counter) {
+  const std::size_t n = tokens.size();
+  std::string joined;  // reused for every multi-word probe
+  std::size_t i = 0;
+  while (i < n) {
+    if (candidates[i].labelled()) {
+      ++i;
+      continue;
+    }
+    if (is_place(g, tokens[i].token) || is_place(g, base_form(tokens[i]))) {
+      set(candidates[i], label::kLoc, 0.7, counter);
+      ++counter;
+      ++i;
+      continue;
+    }
+    // Longest first, on the texts as written.
+    std::size_t matched = 0;
+    for (std::size_t len = kLongestPlaceRun; len >= 2 && matched == 0; --len) {
+      if (i + len > n) continue;
+      std::size_t bytes = len - 1;
+      for (std::size_t k = i; k < i + len; ++k) bytes += tokens[k].token.size();
+      if (bytes > g.longest_multiword_place) continue;
+      joined.clear();
+      for (std::size_t k = i; k < i + len; ++k) {
+        if (k > i) joined += ' ';
+        joined += tokens[k].token;
+      }
+      if (g.places.find(std::string_view(joined)) == g.places.end()) continue;
+      bool all_free = true;
+      for (std::size_t k = i; k < i + len; ++k) all_free = all_free && !candidates[k].labelled();
+      if (all_free) matched = len;
+    }
+    if (matched == 0) {
+      ++i;
+      continue;
+    }
+    for (std::size_t k = i; k < i + matched; ++k) set(candidates[k], label::kLoc, 0.7, counter);
+    ++counter;
+    i += matched;
+  }
+}
+
+void apply_group_rule(const GroupGazetteer& g, Tokens tokens, Candidates candidates,
+                      std::uint32_t& counter) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (candidates[i].labelled()) continue;
+    if (is_group_word(g, tokens[i].token) || is_group_word(g, base_form(tokens[i]))) {
+      set(candidates[i], label::kMisc, 0.8, counter);
+      ++counter;
+    }
+  }
+}
+
+void apply_first_name_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  apply_first_name_rule(name_gazetteer(), tokens, candidates, counter);
+}
+void apply_place_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  apply_place_rule(name_gazetteer(), tokens, candidates, counter);
+}
+void apply_group_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  apply_group_rule(group_gazetteer(), tokens, candidates, counter);
+}
+
+}  // namespace kelvora::ner

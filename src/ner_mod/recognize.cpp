@@ -1,0 +1,14 @@
+// The entry point, apart from the stages so that they can be linked and tested without the
+// router.
+#include "ner_mod/ner.hpp"
+#include "ner_mod/rules.hpp"
+
+namespace kelvora {
+
+NerResult recognize_entities(const Lexicon& lex, std::string_view phrase,
+                             const AnalysisConfig& config) {
+  const std::vector<TokenAnalysis> tokens = route_phrase(lex, phrase, config);
+  return ner::recognize_in_tokens(tokens, config.disable_ner_triggers);
+}
+
+}  // namespace kelvora

@@ -1,0 +1,202 @@
+// The trigger-word rules: a title, street, organisation, facility or event word and a short
+// run of following tokens become one entity. Each rule scans left to right; a token labelled
+// by an earlier application is no longer free, which keeps later applications off it. Every
+// window is bounded, so each rule is linear in the number of tokens.
+#include <algorithm>
+
+#include "ner_mod/rules.hpp"
+#include "ner_mod/vocabulary.hpp"
+#include "router/route_phrase.hpp"
+
+namespace kelvora::ner {
+
+namespace {
+
+inline void set(EntityCandidate& c, std::string_view lbl, double confidence,
+                std::uint32_t span) noexcept {
+  c.label = lbl;
+  c.confidence = confidence;
+  c.span_id = span;
+}
+
+// Resets the candidates in [from, to) that belong to span g.
+inline void reset_span(Candidates candidates, std::size_t from, std::size_t to,
+                       std::uint32_t g) noexcept {
+  for (std::size_t k = from; k < to; ++k) {
+    if (candidates[k].span_id == g) candidates[k].reset();
+  }
+}
+
+// Semantic labels a title may swallow: numbers and times can be part of a name ("سيدي 12").
+inline bool title_may_take(const EntityCandidate& c) noexcept {
+  if (!c.labelled()) return true;
+  const std::string_view l = *c.label;
+  return l == label::kTime || l == label::kDate || l == label::kOrdinal ||
+         l == label::kCardinal || l == label::kFraction;
+}
+
+// Numbers after a street word are the house or lane number.
+inline bool street_may_take(const EntityCandidate& c) noexcept {
+  return !c.labelled() || *c.label == label::kCardinal || *c.label == label::kDecimal;
+}
+
+using TriggerTest = bool (*)(const TokenAnalysis&) noexcept;
+
+// A free follower of a facility word: organisation words stop it, other facility words do not.
+inline bool facility_takes(Tokens tokens, Candidates candidates, std::size_t j) noexcept {
+  return j < tokens.size() && !is_boundary_word(tokens[j].token) &&
+         !candidates[j].labelled() && !is_org_trigger(tokens[j]);
+}
+
+// The organisation and event rules differ only in their trigger and label.
+void apply_two_follower_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter,
+                             TriggerTest is_trigger, std::string_view lbl) {
+  const std::size_t n = tokens.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (candidates[i].labelled() || !is_trigger(tokens[i])) continue;
+    const std::uint32_t g = counter;
+    set(candidates[i], lbl, 0.85, g);
+    const auto free_follower = [&](std::size_t j) {
+      return j < n && !is_boundary_word(tokens[j].token) && !candidates[j].labelled() &&
+             !is_trigger(tokens[j]);
+    };
+    if (!free_follower(i + 1)) {
+      candidates[i].reset();
+      continue;
+    }
+    set(candidates[i + 1], lbl, 0.75, g);
+    if (free_follower(i + 2)) set(candidates[i + 2], lbl, 0.75, g);
+    ++counter;
+  }
+}
+
+}  // namespace
+
+void apply_title_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  const std::size_t n = tokens.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (candidates[i].labelled() || !is_title_trigger(tokens[i])) continue;
+    const std::uint32_t g = counter;
+    set(candidates[i], label::kPerson, 0.9, g);
+    if (i + 1 == n) {
+      candidates[i].reset();
+      continue;
+    }
+    int names = 0;
+    std::size_t last = i;
+    std::size_t j = i + 1;
+    const std::size_t end = std::min(i + 5, n);
+    while (j < end) {
+      const TokenAnalysis& t = tokens[j];
+      if (is_boundary_word(t.token) || is_title_trigger(t)) break;
+      if (!title_may_take(candidates[j])) break;
+      set(candidates[j], label::kPerson, 0.8, g);
+      if (!is_name_connector(t.token)) {
+        last = j;
+        if (++names == 2) {
+          ++j;
+          break;
+        }
+      }
+      ++j;
+    }
+    if (names == 0) {
+      // The title and whatever connectors it collected are undone together.
+      candidates[i].reset();
+      reset_span(candidates, i + 1, j, g);
+      continue;
+    }
+    ++counter;
+    // Connectors after the last name word ("الحاج محمد بن") are not part of the name.
+    reset_span(candidates, last + 1, j, g);
+  }
+}
+
+void apply_street_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  const std::size_t n = tokens.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!is_street_trigger(tokens[i])) continue;
+    EntityCandidate& trigger = candidates[i];
+    std::uint32_t g;
+    if (!trigger.labelled()) {
+      g = counter;
+      set(trigger, label::kLoc, 0.85, g);
+    } else if (*trigger.label == label::kAddress) {
+      // The tagger's address word becomes the trigger and keeps its span.
+      g = trigger.span_id;
+      trigger.label = label::kLoc;
+      trigger.confidence = 0.85;
+    } else if (*trigger.label == label::kLoc) {
+      g = trigger.span_id;
+    } else {
+      continue;
+    }
+    const auto takes = [&](std::size_t k) {
+      return !is_boundary_word(tokens[k].token) && !is_street_trigger(tokens[k]) &&
+             street_may_take(candidates[k]);
+    };
+    const std::size_t j = i + 1;
+    if (j == n || !takes(j)) {
+      trigger.reset();
+      continue;
+    }
+    set(candidates[j], label::kLoc, 0.75, g);
+    const std::size_t end = std::min(i + 4, n);
+    for (std::size_t k = i + 2; k < end && takes(k); ++k) {
+      set(candidates[k], label::kLoc, 0.75, g);
+    }
+    ++counter;
+  }
+}
+
+void apply_org_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  apply_two_follower_rule(tokens, candidates, counter, is_org_trigger, label::kOrg);
+}
+
+void apply_event_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  apply_two_follower_rule(tokens, candidates, counter, is_event_trigger, label::kEvent);
+}
+
+void apply_facility_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  const std::size_t n = tokens.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (candidates[i].labelled() || !is_facility_trigger(tokens[i])) continue;
+    const std::uint32_t g = counter;
+    const bool institution = is_institution_trigger(tokens[i]);
+    const bool affixed = tokens[i].token != base_form(tokens[i]);
+    set(candidates[i], label::kFacility, 0.85, g);
+    std::size_t last = i;
+    if (facility_takes(tokens, candidates, i + 1)) {
+      set(candidates[i + 1], label::kFacility, 0.75, g);
+      last = i + 1;
+      if (facility_takes(tokens, candidates, i + 2)) {
+        set(candidates[i + 2], label::kFacility, 0.75, g);
+        last = i + 2;
+      }
+    }
+    if (last > i) {
+      if (institution) {
+        bool qualified = false;
+        for (std::size_t k = i + 1; k <= last && !qualified; ++k) {
+          qualified = is_org_qualifier(tokens[k].token) || is_org_qualifier(base_form(tokens[k]));
+        }
+        if (qualified) {
+          for (std::size_t k = i; k <= last; ++k) {
+            if (candidates[k].span_id == g) candidates[k].label = label::kOrg;
+          }
+        }
+      }
+      ++counter;
+      continue;
+    }
+    // A lone facility word is kept when it is plainly a place reference: a clitic was
+    // stripped from it, or a preposition of place stands before it.
+    if (affixed || follows_locative_preposition(tokens, i)) {
+      ++counter;
+    } else {
+      candidates[i].reset();
+    }
+  }
+}
+
+}  // namespace kelvora::ner

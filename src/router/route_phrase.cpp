@@ -1,0 +1,43 @@
+#include "router/route_phrase.hpp"
+
+#include "semantics/tagger.hpp"
+#include "tokenizer/tokenizer.hpp"
+
+namespace kelvora {
+
+std::vector<TokenAnalysis> route_phrase(const Lexicon& lex, std::string_view phrase,
+                                        const AnalysisConfig& config) {
+  std::vector<Token> tokens = tokenize(phrase);
+  std::vector<TokenAnalysis> result;
+  result.reserve(tokens.size());
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    Token& token = tokens[i];
+    TokenAnalysis a =
+        analyze_word(lex, token.text, config.disable_lexicon, config.disable_morphology);
+    a.index = i;
+    a.char_offset = token.char_offset;
+    if (token.is_punct) a.semantic = SemanticTag::Punct;
+    result.push_back(std::move(a));
+  }
+  if (config.disable_semantic || result.empty()) return result;
+
+  std::vector<std::string_view> texts;
+  texts.reserve(result.size());
+  for (const TokenAnalysis& a : result) texts.emplace_back(a.token);
+  const std::vector<OptionalTag> tags = tag_semantics(texts);
+
+  for (std::size_t i = 0; i < result.size() && i < tags.size(); ++i) {
+    OptionalTag tag = tags[i];
+    if (!tag) continue;
+    if (config.disable_temporal && (*tag == SemanticTag::Time || *tag == SemanticTag::Date))
+      continue;
+    TokenAnalysis& a = result[i];
+    // Punctuation keeps its "PUNCT"; a tag only fills an empty semantic field.
+    if (a.semantic) continue;
+    a.semantic = tag;
+    if (a.confidence == 0.0) a.confidence = 0.6;
+  }
+  return result;
+}
+
+}  // namespace kelvora

@@ -1,0 +1,175 @@
+#include "router/word_analysis.hpp"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "common/utf8.hpp"
+
+namespace kelvora {
+
+namespace {
+
+// Clitic prefixes and suffixes, in the order they are tried. The order is part of the
+// result: every matching prefix yields a candidate (so "فال" is tried before "ف"), and the
+// first candidate that is a key wins.
+constexpr std::array<std::string_view, 13> kPrefixes = {
+    "ال", "لل", "فال", "بال", "وال", "كال", "مال", "و", "ف", "ب", "ل", "م", "ك"};
+constexpr std::array<std::string_view, 5> kSuffixes = {"هم", "ها", "ش", "ك", "ي"};
+
+constexpr std::string_view kTaaMarbuta = "\xD8\xA9";  // U+0629
+constexpr std::string_view kHeh = "\xD9\x87";         // U+0647
+static_assert(kTaaMarbuta.size() == kHeh.size(), "the fold keeps every byte offset");
+
+constexpr double kExact = 1.0;
+constexpr double kFoldOnly = 0.95;
+constexpr double kOneAffix = 0.85;
+constexpr double kSecondPass = 0.7;
+
+// True when s has at least n code points (counted as the shared UTF-8 decoder counts them);
+// stops decoding once it knows.
+bool has_at_least(std::string_view s, std::size_t n) noexcept {
+  std::size_t pos = 0;
+  std::size_t count = 0;
+  while (count < n && pos < s.size()) {
+    decode_one(s, pos);
+    ++count;
+  }
+  return count >= n;
+}
+
+// The decoder never lets a multi-byte sequence swallow a lead byte such as D8, so a text
+// whose last two bytes are D8 A9 ends in the code point U+0629, and only such a text does.
+bool ends_in_taa_marbuta(std::string_view s) noexcept { return s.ends_with(kTaaMarbuta); }
+
+// Holds the one folded stem being probed. The folded stem is the unfolded one with its last
+// two bytes replaced, so it is rebuilt in place; the stack array serves every ordinary word
+// and the string only ever grows for a very long one.
+class FoldBuffer {
+ public:
+  // stem must end in U+0629.
+  std::string_view fold(std::string_view stem) {
+    char* out = small_.data();
+    if (stem.size() > small_.size()) {
+      large_.resize(stem.size());
+      out = large_.data();
+    }
+    const std::size_t keep = stem.size() - kTaaMarbuta.size();
+    stem.copy(out, keep);
+    kHeh.copy(out + keep, kHeh.size());
+    return {out, stem.size()};
+  }
+
+ private:
+  std::array<char, 96> small_;
+  std::string large_;
+};
+
+TokenAnalysis no_match(std::string_view word) {
+  TokenAnalysis result;
+  result.token = std::string(word);
+  result.confidence = 0.0;
+  return result;
+}
+
+// Candidates are probed in the order they are generated, which is the order of the
+// candidate lists: the first key found is the first key in list order, so no list is kept.
+class Search {
+ public:
+  Search(const Lexicon& lex, std::string_view word) : lex_(lex), word_(word) {}
+
+  bool try_stem(std::string_view stem, std::string_view prefix, std::string_view suffix,
+                double confidence) {
+    const auto entries = lex_.probe(stem);
+    if (!entries) return false;
+    result_.token = std::string(word_);
+    result_.entries = *entries;
+    StemMatch match;
+    match.matched_stem = std::string(stem);
+    if (!prefix.empty()) match.stripped_prefix = prefix;
+    if (!suffix.empty()) match.stripped_suffix = suffix;
+    match.normalized = prefix.empty() && suffix.empty();
+    result_.stem = std::move(match);
+    result_.confidence = confidence;
+    return true;
+  }
+
+  bool first_pass() {
+    if (ends_in_taa_marbuta(word_)) {
+      if (try_stem(fold_.fold(word_), {}, {}, kFoldOnly)) return true;
+    }
+    for (const std::string_view prefix : kPrefixes) {
+      if (!word_.starts_with(prefix)) continue;
+      const std::string_view rest = word_.substr(prefix.size());
+      if (has_at_least(rest, 2) && try_stem(rest, prefix, {}, kOneAffix)) return true;
+    }
+    for (const std::string_view suffix : kSuffixes) {
+      if (!word_.ends_with(suffix)) continue;
+      const std::string_view rest = word_.substr(0, word_.size() - suffix.size());
+      if (has_at_least(rest, 2) && try_stem(rest, {}, suffix, kOneAffix)) return true;
+    }
+    return false;
+  }
+
+  // The fold never changes the number of code points, so a folded stem has at least 2
+  // whenever the unfolded rest has the 3 this pass demands.
+  bool second_pass() {
+    for (const std::string_view prefix : kPrefixes) {
+      if (!word_.starts_with(prefix)) continue;
+      const std::string_view rest = word_.substr(prefix.size());
+      if (!has_at_least(rest, 3)) continue;
+      if (ends_in_taa_marbuta(rest)) {
+        if (try_stem(fold_.fold(rest), prefix, {}, kSecondPass)) return true;
+      }
+      for (const std::string_view suffix : kSuffixes) {
+        if (!rest.ends_with(suffix)) continue;
+        const std::string_view stem = rest.substr(0, rest.size() - suffix.size());
+        if (has_at_least(stem, 2) && try_stem(stem, prefix, suffix, kSecondPass)) return true;
+      }
+    }
+    for (const std::string_view suffix : kSuffixes) {
+      if (!word_.ends_with(suffix)) continue;
+      const std::string_view rest = word_.substr(0, word_.size() - suffix.size());
+      if (!has_at_least(rest, 3) || !ends_in_taa_marbuta(rest)) continue;
+      if (try_stem(fold_.fold(rest), {}, suffix, kSecondPass)) return true;
+    }
+    return false;
+  }
+
+  TokenAnalysis take() { return std::move(result_); }
+
+ private:
+  const Lexicon& lex_;
+  std::string_view word_;
+  FoldBuffer fold_;
+  TokenAnalysis result_;
+};
+
+}  // namespace
+
+std::string fold_final_taa_marbuta(std::string_view word) {
+  std::string out(word);
+  if (ends_in_taa_marbuta(word)) kHeh.copy(out.data() + out.size() - kHeh.size(), kHeh.size());
+  return out;
+}
+
+TokenAnalysis analyze_word(const Lexicon& lex, std::string_view word, bool disable_lexicon,
+                           bool disable_morphology) {
+  if (disable_lexicon) return no_match(word);
+
+  if (const auto entries = lex.probe(word)) {
+    TokenAnalysis result;
+    result.token = std::string(word);
+    result.entries = *entries;
+    result.confidence = kExact;
+    return result;
+  }
+  if (disable_morphology) return no_match(word);
+
+  Search search(lex, word);
+  if (search.first_pass() || search.second_pass()) return search.take();
+  return no_match(word);
+}
+
+}  // namespace kelvora

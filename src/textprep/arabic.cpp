@@ -1,0 +1,97 @@
+#include "textprep/arabic.hpp"
+
+#include <cstddef>
+#include <utility>
+
+#include "common/unicode_props.hpp"
+#include "common/utf8.hpp"
+
+namespace kelvora {
+
+namespace {
+
+constexpr char32_t kSpace = 0x0020;
+
+constexpr bool is_diacritic(char32_t cp) noexcept { return cp >= 0x064B && cp <= 0x065F; }
+constexpr bool is_tatweel(char32_t cp) noexcept { return cp == 0x0640; }
+constexpr bool is_superscript_alef(char32_t cp) noexcept { return cp == 0x0670; }
+constexpr bool is_arabic_indic_digit(char32_t cp) noexcept { return cp >= 0x0660 && cp <= 0x0669; }
+
+// A run of one Arabic letter is emphasis (or a double letter spelled without shadda) and
+// shrinks to one. Marks, tatweel and the Arabic-Indic digits are excluded: a run of marks is
+// rare and meaningful, and 11 written in Arabic-Indic digits must stay eleven.
+constexpr bool is_collapsible(char32_t cp) noexcept {
+  return is_arabic_char(cp) && !is_diacritic(cp) && !is_tatweel(cp) &&
+         !is_superscript_alef(cp) && !is_arabic_indic_digit(cp);
+}
+
+// Stage 1 drops these outright; what remains is mapped by map_char.
+constexpr bool is_dropped(char32_t cp) noexcept {
+  return is_diacritic(cp) || is_tatweel(cp) || is_superscript_alef(cp);
+}
+
+constexpr char32_t map_char(char32_t cp) noexcept {
+  switch (cp) {
+    case 0x0622:  // alef with madda above
+    case 0x0623:  // alef with hamza above
+    case 0x0625:  // alef with hamza below
+      return 0x0627;
+    case 0x06CC:  // Farsi yeh
+      return 0x064A;
+    default:
+      return cp;
+  }
+}
+
+// Stage 2 as a streaming state machine, so that stage 1 can feed it one code point at a time
+// and the whole normalization stays a single pass. A code point is skipped when it repeats
+// the last one written and that one collapses (an Arabic letter, or the space); leading white
+// space is never written, and the output is cut back after the last non-white-space code point
+// at the end. That is the same as collapsing first and trimming afterwards, because white
+// space is never collapsible and so never merges with what trimming keeps.
+class Collapser {
+ public:
+  explicit Collapser(std::size_t capacity_hint) { out_.reserve(capacity_hint); }
+
+  void push(char32_t cp) {
+    if (have_last_ && cp == last_ && (cp == kSpace || is_collapsible(cp))) return;
+    const bool white = is_white_space(cp);
+    if (white && out_.empty()) return;  // leading white space
+    append_utf8(out_, cp);
+    last_ = cp;
+    have_last_ = true;
+    if (!white) kept_ = out_.size();
+  }
+
+  std::string finish() && {
+    out_.resize(kept_);  // trailing white space
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+  std::size_t kept_ = 0;  // byte length up to the last non-white-space code point
+  char32_t last_ = 0;
+  bool have_last_ = false;
+};
+
+}  // namespace
+
+std::string normalize_arabic(std::string_view text) {
+  Collapser collapser(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t cp = decode_one(text, pos);
+    if (is_dropped(cp)) continue;
+    collapser.push(map_char(cp));
+  }
+  return std::move(collapser).finish();
+}
+
+std::string collapse_repeats(std::u32string_view cps) {
+  Collapser collapser(cps.size() * 2);
+  for (char32_t cp : cps) collapser.push(cp);
+  return std::move(collapser).finish();
+}
+
+}  // namespace kelvora

@@ -1,0 +1,242 @@
+#include "textprep/arabizi.hpp"
+
+#include <simdjson.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/embedded.hpp"
+#include "common/utf8.hpp"
+#include "textprep/arabic.hpp"
+#include "tokenizer/tokenizer.hpp"
+
+namespace kelvora {
+
+namespace {
+
+constexpr char32_t kShadda = 0x0651;
+constexpr char32_t kHamza = 0x0621;
+constexpr char32_t kKaf = 0x0643;
+constexpr char32_t kSeen = 0x0633;
+
+// One Latin letter or digit standing for one Arabic letter; 0 when there is no such rule.
+// p, x, 0, 1, 2 and upper case have no row: x and 2 are handled by the letter rules
+// themselves, the rest pass through unchanged.
+constexpr char32_t single_letter(char32_t c) noexcept {
+  switch (c) {
+    case U'3': return 0x0639;  // ain
+    case U'4': return 0x0636;  // dad
+    case U'5': return 0x062E;  // khah
+    case U'6': return 0x0637;  // tah
+    case U'7': return 0x062D;  // hah
+    case U'8': return 0x0642;  // qaf
+    case U'9': return 0x0642;  // qaf
+    case U'a': return 0x0627;  // alef
+    case U'b': return 0x0628;  // beh
+    case U'c': return 0x0643;  // kaf
+    case U'd': return 0x062F;  // dal
+    case U'e': return 0x064A;  // yeh
+    case U'f': return 0x0641;  // feh
+    case U'g': return 0x0642;  // qaf
+    case U'h': return 0x0647;  // heh
+    case U'i': return 0x064A;  // yeh
+    case U'j': return 0x062C;  // jeem
+    case U'k': return 0x0643;  // kaf
+    case U'l': return 0x0644;  // lam
+    case U'm': return 0x0645;  // meem
+    case U'n': return 0x0646;  // noon
+    case U'o': return 0x0648;  // waw
+    case U'q': return 0x0642;  // qaf
+    case U'r': return 0x0631;  // reh
+    case U's': return 0x0633;  // seen
+    case U't': return 0x062A;  // teh
+    case U'u': return 0x0648;  // waw
+    case U'v': return 0x0641;  // feh
+    case U'w': return 0x0648;  // waw
+    case U'y': return 0x064A;  // yeh
+    case U'z': return 0x0632;  // zain
+    default: return 0;
+  }
+}
+
+// Two Latin characters written for one Arabic letter; 0 when the pair is not a digraph.
+constexpr char32_t digraph(char32_t a, char32_t b) noexcept {
+  switch (a) {
+    case U'k': return b == U'h' ? 0x062E : 0;  // khah
+    case U's': return b == U'h' ? 0x0634 : 0;  // sheen
+    case U'c': return b == U'h' ? 0x0634 : 0;  // sheen
+    case U'g': return b == U'h' ? 0x063A : 0;  // ghain
+    case U't': return b == U'h' ? 0x062B : 0;  // theh
+    case U'd': return b == U'h' ? 0x0630 : 0;  // thal
+    case U'a': return b == U'a' ? 0x0627 : 0;  // alef
+    case U'i': return b == U'i' ? 0x064A : 0;  // yeh
+    case U'e': return b == U'e' ? 0x064A : 0;  // yeh
+    case U'u': return b == U'u' ? 0x0648 : 0;  // waw
+    case U'o': return (b == U'o' || b == U'u') ? 0x0648 : 0;  // waw
+    default: return 0;
+  }
+}
+
+constexpr bool is_vowel_letter(char32_t c) noexcept {
+  return c == U'a' || c == U'e' || c == U'i' || c == U'o' || c == U'u';
+}
+
+constexpr bool is_ascii_digits(std::string_view s) noexcept {
+  for (char ch : s) {
+    if (ch < '0' || ch > '9') return false;
+  }
+  return true;
+}
+
+bool is_web_address(std::string_view s) noexcept {
+  return s.starts_with("http://") || s.starts_with("https://") || s.starts_with("www.");
+}
+
+bool looks_like_email(std::string_view s) noexcept {
+  return s.size() >= 6 && s.find('@') != std::string_view::npos &&
+         s.find('.') != std::string_view::npos;
+}
+
+// Exactly one dot with ASCII digits (possibly none) on either side: 3.5, 3., .5.
+bool is_dotted_number(std::string_view s) noexcept {
+  const auto dot = s.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view before = s.substr(0, dot);
+  const std::string_view after = s.substr(dot + 1);
+  return after.find('.') == std::string_view::npos && is_ascii_digits(before) &&
+         is_ascii_digits(after);
+}
+
+// The letter rules over one word, then collapse_repeats. The two buffers belong to the
+// caller so that a long text reuses them across its words.
+std::string spell_out(std::string_view word, std::u32string& cps, std::u32string& out) {
+  cps.clear();
+  out.clear();
+  std::size_t pos = 0;
+  while (pos < word.size()) cps.push_back(decode_one(word, pos));
+
+  const std::size_t n = cps.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char32_t c = cps[i];
+    if (i + 1 < n) {
+      const char32_t next = cps[i + 1];
+      // Doubling is tested first, so a doubled consonant never reads as a digraph, while a
+      // doubled vowel letter (aa, ee ...) falls through to the digraph table.
+      if (c == next && !is_vowel_letter(c) && c != U'2') {
+        if (const char32_t letter = single_letter(c)) {
+          out.push_back(letter);
+          out.push_back(kShadda);
+          i += 2;
+          continue;
+        }
+      }
+      if (const char32_t letter = digraph(c, next)) {
+        out.push_back(letter);
+        i += 2;
+        continue;
+      }
+    }
+    ++i;
+    if (false) {
+      out.push_back(kKaf);
+      out.push_back(kSeen);
+    } else if (c == U'2') {
+      out.push_back(kHamza);
+    } else if (const char32_t letter = single_letter(c)) {
+      out.push_back(letter);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return collapse_repeats(out);
+}
+
+std::string_view punct_piece(std::string_view text) noexcept {
+  if (text == ",") return "\u060C";
+  if (text == ";") return "\u061B";
+  if (text == "?") return "\u061F";
+  return text;
+}
+
+// A piece of exactly one punctuation character sticks to the piece before it.
+bool is_single_punct(std::string_view piece) noexcept {
+  if (piece.empty() || piece.size() > 4) return false;
+  std::size_t pos = 0;
+  const char32_t cp = decode_one(piece, pos);
+  return pos == piece.size() && is_punct_char(cp);
+}
+
+}  // namespace
+
+ArabiziMap parse_arabizi_map(std::string_view json) {
+  ArabiziMap map;
+  simdjson::dom::parser parser;
+  const simdjson::padded_string padded(json);
+  simdjson::dom::element root;
+  if (parser.parse(padded).get(root) != simdjson::SUCCESS) return map;
+  simdjson::dom::object object;
+  if (root.get_object().get(object) != simdjson::SUCCESS) return map;
+  map.reserve(object.size());
+  for (const auto member : object) {
+    std::string_view value;
+    if (member.value.get_string().get(value) != simdjson::SUCCESS) continue;
+    // insert_or_assign: of two members with one key, the later wins.
+    map.insert_or_assign(std::string(member.key), std::string(value));
+  }
+  return map;
+}
+
+const ArabiziMap& arabizi_map() {
+  // Function-local static: the first caller builds it, concurrent first callers wait.
+  static const ArabiziMap map = parse_arabizi_map(embedded::arabizi_json());
+  return map;
+}
+
+std::string arabizi_to_arabic(std::string_view text, const ArabiziMap& table) {
+  if (text.empty()) return {};
+
+  // ASCII-only lower-casing, byte by byte: bytes A..Z never occur inside a multi-byte UTF-8
+  // sequence, so this changes exactly the ASCII capitals and nothing else.
+  std::string lowered(text);
+  for (char& ch : lowered) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+
+  const std::vector<Token> tokens = tokenize(lowered);
+  std::string result;
+  result.reserve(lowered.size() * 2);
+  std::u32string cps;
+  std::u32string spelled;
+  bool first = true;
+  for (const Token& token : tokens) {
+    const std::string_view word = token.text;
+    std::string spelled_piece;
+    std::string_view piece;
+    if (token.is_punct) {
+      piece = punct_piece(word);
+    } else if (const auto it = table.find(word); it != table.end()) {
+      piece = it->second;
+    } else if (is_web_address(word) || looks_like_email(word) || is_ascii_digits(word) ||
+               is_dotted_number(word)) {
+      piece = word;
+    } else {
+      spelled_piece = spell_out(word, cps, spelled);
+      piece = spelled_piece;
+    }
+    if (!first && !is_single_punct(piece)) result.push_back(' ');
+    result.append(piece);
+    first = false;
+  }
+  return result;
+}
+
+std::string arabizi_to_arabic(std::string_view text) {
+  // The table is built only once a non-empty text needs it.
+  if (text.empty()) return {};
+  return arabizi_to_arabic(text, arabizi_map());
+}
+
+}  // namespace kelvora

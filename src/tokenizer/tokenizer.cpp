@@ -1,0 +1,238 @@
+#include "tokenizer/tokenizer.hpp"
+
+#include <string_view>
+
+#include "common/unicode_props.hpp"
+#include "common/utf8.hpp"
+
+namespace kelvora {
+
+bool is_punct_char(char32_t cp) noexcept {
+  switch (cp) {
+    case U',': case U'.': case U'!': case U';': case U'?': case U':':
+    case U'(': case U')': case U'[': case U']': case U'{': case U'}':
+    case U'"': case U'\'': case U'-': case U'/': case U'\\': case U'`':
+    case 0x060C: case 0x061B: case 0x061F: case 0x00AB: case 0x00BB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+constexpr bool is_separator(char32_t cp) noexcept {
+  return cp == U' ' || cp == U'\t' || cp == U'\n' || cp == U'\r';
+}
+
+// The tail stripped from the end of a web address.
+constexpr bool is_url_tail(char32_t cp) noexcept {
+  switch (cp) {
+    case U'!': case U',': case U'.': case U':': case U';': case U'?':
+    case 0x060C: case 0x061B: case 0x061F:
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline bool is_letter(char32_t cp) noexcept { return is_ascii_letter(cp) || is_alphabetic(cp); }
+
+// The most digits a phone number may hold; a scan that has seen more can stop.
+constexpr std::size_t kMaxPhoneDigits = 13;
+
+class Tokenizer {
+ public:
+  explicit Tokenizer(std::string_view text) : text_(decode_with_offsets(text)), n_(text_.size()) {}
+
+  std::vector<Token> run() {
+    std::vector<Token> out;
+    const auto& c = text_.cps;
+    std::size_t word_start = 0;
+    bool in_word = false;
+    auto flush = [&](std::size_t end) {
+      if (in_word) {
+        out.push_back(Token{std::string(text_.slice(word_start, end)), word_start, false});
+        in_word = false;
+      }
+    };
+    std::size_t i = 0;
+    while (i < n_) {
+      if (!in_word) {
+        if (std::size_t end = match_span(i); end != 0) {
+          out.push_back(Token{std::string(text_.slice(i, end)), i, false});
+          i = end;
+          continue;
+        }
+      }
+      const char32_t cp = c[i];
+      if (is_separator(cp)) {
+        flush(i);
+      } else if ((cp == U'.' && is_decimal_point(i)) || (cp == U':' && is_clock_colon(i))) {
+        start_word(in_word, word_start, i);
+      } else if (is_punct_char(cp)) {
+        flush(i);
+        out.push_back(Token{std::string(text_.slice(i, i + 1)), i, true});
+      } else {
+        start_word(in_word, word_start, i);
+      }
+      ++i;
+    }
+    flush(n_);
+    return out;
+  }
+
+ private:
+  static void start_word(bool& in_word, std::size_t& word_start, std::size_t i) {
+    if (!in_word) {
+      in_word = true;
+      word_start = i;
+    }
+  }
+
+  char32_t at(std::size_t i) const noexcept { return text_.cps[i]; }
+
+  bool is_decimal_point(std::size_t i) const noexcept {
+    return i > 0 && i + 1 < n_ && is_digit(at(i - 1)) && is_digit(at(i + 1));
+  }
+
+  // 1 or 2 digits on each side of the colon, not glued to further alphanumerics.
+  bool is_clock_colon(std::size_t i) const noexcept {
+    if (i == 0 || i + 1 >= n_ || !is_digit(at(i - 1)) || !is_digit(at(i + 1))) return false;
+    std::size_t before = 1;
+    while (before < 3 && i >= before + 1 && is_digit(at(i - before - 1))) ++before;
+    if (before > 2) return false;
+    std::size_t after = 1;
+    while (after < 3 && i + after + 1 < n_ && is_digit(at(i + after + 1))) ++after;
+    if (after > 2) return false;
+    const std::size_t first = i - before;
+    const std::size_t past = i + after + 1;
+    if (first > 0 && is_alphanumeric(at(first - 1))) return false;
+    if (past < n_ && is_alphanumeric(at(past))) return false;
+    return true;
+  }
+
+  // The end of the span recognised at i, or 0 when none is (a span is never empty).
+  std::size_t match_span(std::size_t i) const noexcept {
+    if (std::size_t e = match_email(i)) return e;
+    if (std::size_t e = match_web(i)) return e;
+    return match_phone(i);
+  }
+
+  std::size_t match_email(std::size_t i) const noexcept {
+    std::size_t j = i;
+    while (true) {
+      if (j >= n_) return 0;
+      const char32_t cp = at(j);
+      if (cp == U'@') break;
+      if (is_white_space(cp) || is_punct_char(cp)) return 0;
+      ++j;
+    }
+    if (j == i || j + 1 >= n_) return 0;
+    std::size_t at_signs = 1;
+    std::size_t k = j + 1;
+    while (true) {
+      if (k >= n_) return 0;
+      const char32_t cp = at(k);
+      if (cp == U'.') break;
+      if (is_white_space(cp) || is_punct_char(cp)) return 0;
+      if (cp == U'@') ++at_signs;
+      ++k;
+    }
+    if (k + 1 >= n_ || !is_letter(at(k + 1))) return 0;
+    std::size_t e = k + 1;
+    while (e < n_) {
+      const char32_t cp = at(e);
+      if (is_alphanumeric(cp)) {
+        ++e;
+      } else if (cp == U'.' && e + 1 < n_ && is_letter(at(e + 1))) {
+        e += 2;
+      } else {
+        break;
+      }
+    }
+    // Only the stretch between "@" and the first dot can hold another "@" or white space;
+    // the domain part takes alphanumerics and ".letter" pairs alone.
+    return at_signs == 1 ? e : 0;
+  }
+
+  bool has_prefix(std::size_t i, std::u32string_view prefix) const noexcept {
+    return i + prefix.size() <= n_ &&
+           std::u32string_view(text_.cps).substr(i, prefix.size()) == prefix;
+  }
+
+  // Everything up to the first white space, less a tail of sentence punctuation.
+  std::size_t web_span_end(std::size_t i) const noexcept {
+    std::size_t e = i;
+    while (e < n_ && !is_white_space(at(e))) ++e;
+    while (e > i && is_url_tail(at(e - 1))) --e;
+    return e;
+  }
+
+  std::size_t match_web(std::size_t i) const noexcept {
+    if (has_prefix(i, U"http://") || has_prefix(i, U"https://")) {
+      const std::size_t e = web_span_end(i);
+      return e > i ? e : 0;
+    }
+    if (!has_prefix(i, U"www.")) return 0;
+    // The dot test comes first: it stops at the first white space or punctuation, so a text
+    // of many "www." starts that fail it costs no scan to the next white space each.
+    bool dot = false;
+    for (std::size_t k = i + 4; k < n_; ++k) {
+      const char32_t cp = at(k);
+      if (cp == U'.') {
+        dot = true;
+        break;
+      }
+      if (is_white_space(cp) || is_punct_char(cp)) break;
+    }
+    if (!dot) return 0;
+    const std::size_t e = web_span_end(i);
+    return e - i >= 5 ? e : 0;
+  }
+
+  std::size_t match_phone(std::size_t i) const noexcept {
+    if (at(i) == U'0') {
+      // a leading zero is the number's first digit
+    } else if (at(i) == U'+' && i + 1 < n_ && is_ascii_digit(at(i + 1))) {
+      // "+" then digits
+    } else {
+      return 0;
+    }
+    char first_digits[3] = {0, 0, 0};
+    std::size_t digits = 0;
+    auto take = [&](char32_t cp) {
+      if (digits < 3) first_digits[digits] = static_cast<char>(cp);
+      ++digits;
+    };
+    if (at(i) == U'0') take(U'0');
+    std::size_t e = i + 1;
+    while (e < n_) {
+      const char32_t cp = at(e);
+      if (is_ascii_digit(cp)) {
+        take(cp);
+        // Trimming at the end removes only spaces and dashes, never digits, so once the
+        // run holds too many digits the number cannot match.
+        if (digits > kMaxPhoneDigits) return 0;
+      } else if (cp != U' ' && cp != U'(' && cp != U')' && cp != U'-') {
+        break;
+      }
+      ++e;
+    }
+    while (e > i + 1 && (at(e - 1) == U' ' || at(e - 1) == U'-')) --e;
+    if (digits < 9) return 0;
+    const std::string_view lead(first_digits, 3);
+    const bool mobile = lead[0] == '0' && (lead[1] == '5' || lead[1] == '6' || lead[1] == '7');
+    const bool country = lead == "212";
+    return (mobile || country) ? e : 0;
+  }
+
+  DecodedText text_;
+  std::size_t n_;
+};
+
+}  // namespace
+
+std::vector<Token> tokenize(std::string_view text) { return Tokenizer(text).run(); }
+
+}  // namespace kelvora
