@@ -1,7 +1,7 @@
 #include "textprep/arabic.hpp"
 
 #include <cstddef>
-#include <utility>
+#include <string>
 
 #include "common/unicode_props.hpp"
 #include "common/utf8.hpp"
@@ -51,26 +51,28 @@ constexpr char32_t map_char(char32_t cp) noexcept {
 // space is never collapsible and so never merges with what trimming keeps.
 class Collapser {
  public:
-  explicit Collapser(std::size_t capacity_hint) { out_.reserve(capacity_hint); }
+  // Appends to out; what out held before is left alone and counts for nothing.
+  explicit Collapser(std::string& out) : out_(out), base_(out.size()), kept_(out.size()) {}
 
   void push(char32_t cp) {
     if (have_last_ && cp == last_ && (cp == kSpace || is_collapsible(cp))) return;
-    const bool white = is_white_space(cp);
-    if (white && out_.empty()) return;  // leading white space
+    // ASCII first: most text is ASCII or Arabic, and only the ASCII white space needs a test
+    // cheaper than the property table.
+    const bool white =
+        cp < 0x80 ? (cp == kSpace || (cp >= 0x09 && cp <= 0x0D)) : is_white_space(cp);
+    if (white && out_.size() == base_) return;  // leading white space
     append_utf8(out_, cp);
     last_ = cp;
     have_last_ = true;
     if (!white) kept_ = out_.size();
   }
 
-  std::string finish() && {
-    out_.resize(kept_);  // trailing white space
-    return std::move(out_);
-  }
+  void finish() { out_.resize(kept_); }  // trailing white space
 
  private:
-  std::string out_;
-  std::size_t kept_ = 0;  // byte length up to the last non-white-space code point
+  std::string& out_;
+  std::size_t base_;
+  std::size_t kept_;  // byte length up to the last non-white-space code point
   char32_t last_ = 0;
   bool have_last_ = false;
 };
@@ -78,20 +80,30 @@ class Collapser {
 }  // namespace
 
 std::string normalize_arabic(std::string_view text) {
-  Collapser collapser(text.size());
+  std::string out;
+  out.reserve(text.size());
+  Collapser collapser(out);
   std::size_t pos = 0;
   while (pos < text.size()) {
     const char32_t cp = decode_one(text, pos);
     if (is_dropped(cp)) continue;
     collapser.push(map_char(cp));
   }
-  return std::move(collapser).finish();
+  collapser.finish();
+  return out;
+}
+
+void append_collapsed(std::u32string_view cps, std::string& out) {
+  Collapser collapser(out);
+  for (char32_t cp : cps) collapser.push(cp);
+  collapser.finish();
 }
 
 std::string collapse_repeats(std::u32string_view cps) {
-  Collapser collapser(cps.size() * 2);
-  for (char32_t cp : cps) collapser.push(cp);
-  return std::move(collapser).finish();
+  std::string out;
+  out.reserve(cps.size() * 2);
+  append_collapsed(cps, out);
+  return out;
 }
 
 }  // namespace kelvora

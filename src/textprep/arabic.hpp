@@ -20,5 +20,8 @@ constexpr bool is_arabic_char(char32_t cp) noexcept {
 
 std::string normalize_arabic(std::string_view text);
 std::string collapse_repeats(std::u32string_view cps);
+// collapse_repeats appending its result to out (trimming only what it appends), so that a
+// caller building one text from many words needs no string per word.
+void append_collapsed(std::u32string_view cps, std::string& out);
 
 }  // namespace kelvora

@@ -103,15 +103,14 @@ bool looks_like_email(std::string_view s) noexcept {
 bool is_dotted_number(std::string_view s) noexcept {
   const auto dot = s.find('.');
   if (dot == std::string_view::npos) return false;
-  const std::string_view before = s.substr(0, dot);
-  const std::string_view after = s.substr(dot + 1);
-  return after.find('.') == std::string_view::npos && is_ascii_digits(before) &&
-         is_ascii_digits(after);
+  // A second dot fails the digit test of the part after the first one.
+  return is_ascii_digits(s.substr(0, dot)) && is_ascii_digits(s.substr(dot + 1));
 }
 
-// The letter rules over one word, then collapse_repeats. The two buffers belong to the
-// caller so that a long text reuses them across its words.
-std::string spell_out(std::string_view word, std::u32string& cps, std::u32string& out) {
+// The letter rules over one word, then collapse_repeats, appended to result. The two
+// buffers belong to the caller so that a long text reuses them across its words.
+void spell_out(std::string_view word, std::u32string& cps, std::u32string& out,
+               std::string& result) {
   cps.clear();
   out.clear();
   std::size_t pos = 0;
@@ -140,7 +139,7 @@ std::string spell_out(std::string_view word, std::u32string& cps, std::u32string
       }
     }
     ++i;
-    if (false) {
+    if (c == U'x') {
       out.push_back(kKaf);
       out.push_back(kSeen);
     } else if (c == U'2') {
@@ -151,7 +150,7 @@ std::string spell_out(std::string_view word, std::u32string& cps, std::u32string
       out.push_back(c);
     }
   }
-  return collapse_repeats(out);
+  append_collapsed(out, result);
 }
 
 std::string_view punct_piece(std::string_view text) noexcept {
@@ -212,22 +211,25 @@ std::string arabizi_to_arabic(std::string_view text, const ArabiziMap& table) {
   std::u32string spelled;
   bool first = true;
   for (const Token& token : tokens) {
+    const std::size_t space_at = result.size();
+    if (!first) result.push_back(' ');
+    const std::size_t piece_at = result.size();
     const std::string_view word = token.text;
-    std::string spelled_piece;
-    std::string_view piece;
     if (token.is_punct) {
-      piece = punct_piece(word);
+      result.append(punct_piece(word));
     } else if (const auto it = table.find(word); it != table.end()) {
-      piece = it->second;
+      result.append(it->second);
     } else if (is_web_address(word) || looks_like_email(word) || is_ascii_digits(word) ||
                is_dotted_number(word)) {
-      piece = word;
+      result.append(word);
     } else {
-      spelled_piece = spell_out(word, cps, spelled);
-      piece = spelled_piece;
+      spell_out(word, cps, spelled, result);
     }
-    if (!first && !is_single_punct(piece)) result.push_back(' ');
-    result.append(piece);
+    // The space goes in first and comes out again for a lone punctuation character, so the
+    // piece is written once, straight into the result.
+    if (!first && is_single_punct(std::string_view(result).substr(piece_at))) {
+      result.erase(space_at, 1);
+    }
     first = false;
   }
   return result;

@@ -153,6 +153,8 @@ TEST(ArabiziToArabic, TableWordsPunctuationAndJoining) {
        U"\u0633\u0627\u0644\u0627\u0645( \u0644\u0627\u0628\u0627\u0633)"},
       {"punctuation first", U"?labas", U"\u061F \u0644\u0627\u0628\u0627\u0633"},
       {"an empty piece still gets its space", U"a \u00A0 b", U"\u0627  \u0628"},
+      {"a later word loses its leading no-break space", U"salam \u00A0wach",
+       U"\u0633\u0627\u0644\u0627\u0645 \u0648\u0627\u0634"},
       {"separators of every kind", U"\tsalam\r\nwach ",
        U"\u0633\u0627\u0644\u0627\u0645 \u0648\u0627\u0634"},
   });
