@@ -210,15 +210,15 @@ class Reader {
     for (auto member_result : root) {
       od::field member;
       check(std::move(member_result).get(member));
-      std::string_view key_view;
-      check(member.unescaped_key().get(key_view));
-      std::string key(key_view);
+      std::string key(read_name(member));
       auto entries = read_entries(member.value(), key);
       // The list read last replaces an earlier one under the same key.
       map.insert_or_assign(std::move(key), std::move(entries));
     }
 
-    // After the root object only whitespace may remain; a location here is a next token.
+    // Only whitespace may follow the root object. current_location() fails exactly when no
+    // token is left (the parser's at_end() test, which older releases do not expose on a
+    // document), so a location it does return is a token after the root.
     const char* rest = nullptr;
     if (!doc_.current_location().get(rest)) fail_at(text_, offset_of(rest), "trailing characters");
     return Lexicon(std::move(map));
@@ -237,7 +237,26 @@ class Reader {
   }
 
   void check(error_code error) {
-    if (error) fail_at(text_, here(), syntax_error(error));
+    if (!error) return;
+    const std::size_t at = here();
+    // A structure error found only when the tokens ran out: the document is cut off.
+    if (at >= text_.size() && error == simdjson::TAPE_ERROR) {
+      fail_at(text_, at, "syntax error: unexpected end of document");
+    }
+    fail_at(text_, at, syntax_error(error));
+  }
+
+  // The raw key points just past its opening quote; errors about a name point at the quote.
+  std::size_t name_offset(od::field& member) const noexcept {
+    return offset_of(member.key().raw()) - 1;
+  }
+
+  // The member's name with its escapes resolved; valid until the parser is destroyed.
+  std::string_view read_name(od::field& member) {
+    const std::size_t at = name_offset(member);
+    std::string_view name;
+    if (auto error = member.unescaped_key().get(name)) fail_at(text_, at, syntax_error(error));
+    return name;
   }
 
   // A failed typed read: INCORRECT_TYPE means either another JSON type (a schema error) or a
@@ -291,10 +310,8 @@ class Reader {
     for (auto member_result : object) {
       od::field member;
       check(std::move(member_result).get(member));
-      // The raw key points just past its opening quote; report a duplicate at the quote.
-      const std::size_t name_at = offset_of(member.key().raw()) - 1;
-      std::string_view name;
-      check(member.unescaped_key().get(name));
+      const std::size_t name_at = name_offset(member);
+      const std::string_view name = read_name(member);
 
       std::size_t index = 0;
       while (index < kFieldNames.size() && kFieldNames[index] != name) ++index;
@@ -369,8 +386,7 @@ class Reader {
         for (auto member_result : object) {
           od::field member;
           check(std::move(member_result).get(member));
-          std::string_view name;
-          check(member.unescaped_key().get(name));
+          read_name(member);
           skip_value(member.value());
         }
         return;
@@ -403,7 +419,8 @@ class Reader {
       case od::json_type::null: {
         bool is_null = false;
         auto error = value.is_null().get(is_null);
-        if (error || !is_null) fail_value(error ? error : simdjson::INCORRECT_TYPE, value.type(), type, "");
+        if (!error && !is_null) error = simdjson::INCORRECT_TYPE;
+        if (error) fail_value(error, value.type(), type, "");
         return;
       }
     }
