@@ -6,7 +6,7 @@ if(NOT simdjson_FOUND)
   message(STATUS "simdjson not installed; fetching the pinned release")
   FetchContent_Declare(simdjson
     GIT_REPOSITORY https://github.com/simdjson/simdjson.git
-    GIT_TAG v3.10.1
+    GIT_TAG v3.0.1
     GIT_SHALLOW TRUE)
   set(SIMDJSON_DEVELOPER_MODE OFF CACHE BOOL "" FORCE)
   FetchContent_MakeAvailable(simdjson)

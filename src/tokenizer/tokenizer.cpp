@@ -120,6 +120,7 @@ class Tokenizer {
   }
 
   std::size_t match_email(std::size_t i) const noexcept {
+    if (at(i) == U'@') return 0;  // nothing before the "@"
     std::size_t j = i;
     while (true) {
       if (j >= n_) return 0;
@@ -170,6 +171,7 @@ class Tokenizer {
   }
 
   std::size_t match_web(std::size_t i) const noexcept {
+    if (at(i) != U'h' && at(i) != U'w') return 0;
     if (has_prefix(i, U"http://") || has_prefix(i, U"https://")) {
       const std::size_t e = web_span_end(i);
       return e > i ? e : 0;
