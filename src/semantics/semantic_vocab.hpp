@@ -9,17 +9,16 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <functional>
-#include <string>
+#include <cstdint>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace kelvora {
 
 namespace semantic_lists {
 
-// Set lists. The tagger looks these up through the hash sets of SemanticWordSets; the arrays
-// are the source those sets are built from.
+// Set lists. The tagger looks these up through SemanticWordSets, which is built from these
+// arrays.
 
 // Currencies: MONEY, and so is a number just before.
 inline constexpr auto kMoneyWords = std::to_array<std::string_view>({
@@ -137,33 +136,60 @@ constexpr bool is_one_of(const std::array<std::string_view, N>& list, std::strin
 
 }  // namespace semantic_lists
 
-// Hash and equality that accept std::string and std::string_view alike, so that a token held
-// as a view is looked up without building a std::string.
-struct WordHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept {
-    return std::hash<std::string_view>{}(s);
+// The twelve set lists.
+enum class WordList : std::uint8_t {
+  Money,
+  Unit,
+  TimeUnit,
+  DayPart,
+  DDayPart,
+  Hour,
+  Date,
+  Duration,
+  Number,
+  Ordinal,
+  Fraction,
+  Address,
+};
+inline constexpr std::size_t kWordListCount = 12;
+
+// A set of WordList values, one bit each.
+using WordListMask = std::uint16_t;
+constexpr WordListMask bit(WordList list) noexcept {
+  return static_cast<WordListMask>(1u << static_cast<unsigned>(list));
+}
+
+// The twelve set lists as one hash table: every distinct word once, with the lists it belongs
+// to. The tagger asks up to a dozen membership questions about a token; with this layout they
+// cost one hash and one probe instead of a lookup per list. Lookups take a string_view and
+// allocate nothing. The table refers to the compiled-in list entries, never copies them.
+class SemanticWordSets {
+ public:
+  SemanticWordSets();
+
+  // The lists that contain exactly this word (byte for byte); 0 when none does.
+  WordListMask lists_of(std::string_view word) const noexcept;
+  bool contains(WordList list, std::string_view word) const noexcept {
+    return (lists_of(word) & bit(list)) != 0;
   }
-};
-using WordSet = std::unordered_set<std::string, WordHash, std::equal_to<>>;
+  // Distinct entries of one list.
+  std::size_t size(WordList list) const noexcept {
+    return sizes_[static_cast<std::size_t>(list)];
+  }
 
-// The twelve set lists as hash sets. Built once per process on first use, then read-only.
-struct SemanticWordSets {
-  WordSet money_words;
-  WordSet unit_words;
-  WordSet time_unit_words;
-  WordSet day_part_words;
-  WordSet d_day_part_words;
-  WordSet hour_words;
-  WordSet date_words;
-  WordSet duration_words;
-  WordSet number_words;
-  WordSet ordinal_words;
-  WordSet fraction_words;
-  WordSet address_words;
+ private:
+  struct Slot {
+    std::string_view word;  // empty slot: data() == nullptr
+    std::uint32_t hash = 0;
+    WordListMask lists = 0;
+  };
+  void add(WordList list, std::string_view word);
+
+  std::vector<Slot> slots_;  // open addressing, linear probing, size a power of two
+  std::array<std::size_t, kWordListCount> sizes_{};
 };
 
-// The shared sets, built on the first call (safe when several threads make that call at once).
+// The shared table, built on the first call (safe when several threads make that call at once).
 const SemanticWordSets& semantic_word_sets();
 
 }  // namespace kelvora

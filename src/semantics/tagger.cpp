@@ -35,26 +35,30 @@ void apply_rules(std::span<const std::string_view> tokens, std::vector<OptionalT
   OptionalTag prev;
   if (has_prev) prev = tags[i - 1];
   auto set_prev = [&](Tag t) { tags[i - 1] = t; };
+  // Every list question about w, answered by one lookup.
+  const WordListMask in = sets.lists_of(w);
+  const auto is_in = [in](WordList list) { return (in & bit(list)) != 0; };
 
-  if (sets.time_unit_words.contains(w)) {
+  if (is_in(WordList::TimeUnit)) {
     tags[i] = Tag::Time;
     if (is_numeric(prev) || prev == Tag::Fraction) set_prev(Tag::Time);
     return;
   }
   if (L::is_one_of(L::kLinkWords, w)) {
-    if (has_prev && has_next && is_numeric(prev) && sets.day_part_words.contains(tokens[i + 1])) {
+    if (has_prev && has_next && is_numeric(prev) &&
+        sets.contains(WordList::DayPart, tokens[i + 1])) {
       set_prev(Tag::Time);
       tags[i] = Tag::Time;
       tags[i + 1] = Tag::Time;
     }
     return;
   }
-  if (sets.d_day_part_words.contains(w)) {
+  if (is_in(WordList::DDayPart)) {
     tags[i] = Tag::Time;
     if (is_numeric(prev)) set_prev(Tag::Time);
     return;
   }
-  if (sets.day_part_words.contains(w)) {
+  if (is_in(WordList::DayPart)) {
     if (is_numeric(prev)) {
       set_prev(Tag::Time);
       tags[i] = Tag::Time;
@@ -77,12 +81,12 @@ void apply_rules(std::span<const std::string_view> tokens, std::vector<OptionalT
     }
     return;
   }
-  if (sets.hour_words.contains(w)) {
+  if (is_in(WordList::Hour)) {
     bool clock = !has_prev || L::is_one_of(L::kHourPrepositions, tokens[i - 1]);
     if (!clock && has_next) {
       const std::string_view next = tokens[i + 1];
-      clock = L::is_one_of(L::kLinkWords, next) || sets.day_part_words.contains(next) ||
-              L::is_one_of(L::kHourFractionWords, next) || sets.d_day_part_words.contains(next);
+      clock = L::is_one_of(L::kLinkWords, next) || L::is_one_of(L::kHourFractionWords, next) ||
+              (sets.lists_of(next) & (bit(WordList::DayPart) | bit(WordList::DDayPart))) != 0;
     }
     if (clock) tags[i] = Tag::Time;
     return;
@@ -93,35 +97,35 @@ void apply_rules(std::span<const std::string_view> tokens, std::vector<OptionalT
     tags[i] = Tag::Time;
     return;
   }
-  if (sets.money_words.contains(w)) {
+  if (is_in(WordList::Money)) {
     tags[i] = Tag::Money;
     if (is_numeric(prev)) set_prev(Tag::Money);
     return;
   }
-  if (sets.unit_words.contains(w)) {
+  if (is_in(WordList::Unit)) {
     tags[i] = Tag::Measure;
     if (is_numeric(prev)) set_prev(Tag::Measure);
     return;
   }
-  if (sets.duration_words.contains(w)) {
+  if (is_in(WordList::Duration)) {
     if (is_numeric(prev)) {
       set_prev(Tag::Date);
       tags[i] = Tag::Date;
     }
     return;
   }
-  if (sets.date_words.contains(w)) {
+  if (is_in(WordList::Date)) {
     tags[i] = Tag::Date;
     if (prev == Tag::Cardinal) set_prev(Tag::Date);  // a decimal is no day of the month
     return;
   }
-  if (sets.address_words.contains(w)) {
+  if (is_in(WordList::Address)) {
     tags[i] = Tag::Address;
-  } else if (sets.ordinal_words.contains(w)) {
+  } else if (is_in(WordList::Ordinal)) {
     tags[i] = Tag::Ordinal;
-  } else if (sets.fraction_words.contains(w)) {
+  } else if (is_in(WordList::Fraction)) {
     tags[i] = Tag::Fraction;
-  } else if (sets.number_words.contains(w)) {
+  } else if (is_in(WordList::Number)) {
     tags[i] = Tag::Cardinal;
   }
 }

@@ -1,9 +1,9 @@
 // classify_token: the tag a token earns on its own, before any context rule.
 //
-// Nothing here allocates. One decoding pass gathers the facts most tests need (how many code
-// points, whether all are digits or punctuation, how many of each separator); the tests that
-// need more (year ranges, clock times, decades, glued day parts) only look further when the
-// profile says they can hold.
+// classify_token allocates nothing. One decoding pass gathers the facts most tests need (how
+// many code points, whether all are digits or punctuation, how many of each separator); the
+// tests that need more (year ranges, clock times, decades, glued day parts) only look further
+// when the profile says they can hold.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +38,24 @@ constexpr bool is_punct_cp(char32_t cp) noexcept {
   }
 }
 
+// decode_one with the one- and two-byte forms (Latin and Arabic letters, all the digits)
+// decoded in line, since every test walks the token code point by code point.
+inline char32_t next_cp(std::string_view s, std::size_t& pos) noexcept {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  if (b0 >= 0xC2 && b0 < 0xE0 && pos + 1 < s.size()) {
+    const auto b1 = static_cast<unsigned char>(s[pos + 1]);
+    if ((b1 & 0xC0) == 0x80) {
+      pos += 2;
+      return (char32_t(b0 & 0x1F) << 6) | (b1 & 0x3F);
+    }
+  }
+  return decode_one(s, pos);
+}
+
 // Value of a digit (ASCII or Arabic-Indic), or -1.
 constexpr int digit_value(char32_t cp) noexcept {
   if (cp >= U'0' && cp <= U'9') return static_cast<int>(cp - U'0');
@@ -53,7 +71,7 @@ std::optional<std::uint32_t> parse_value(std::string_view s, bool arabic_indic) 
   if (pos >= s.size()) return std::nullopt;  // empty, or a lone '+'
   std::uint64_t value = 0;
   while (pos < s.size()) {
-    const char32_t cp = decode_one(s, pos);
+    const char32_t cp = next_cp(s, pos);
     const int d = arabic_indic ? digit_value(cp) : (is_ascii_digit(cp) ? int(cp - U'0') : -1);
     if (d < 0) return std::nullopt;
     value = value * 10 + static_cast<std::uint64_t>(d);
@@ -67,7 +85,7 @@ std::size_t leading_digits(std::string_view s) noexcept {
   std::size_t pos = 0;
   while (pos < s.size()) {
     std::size_t next = pos;
-    if (!is_digit(decode_one(s, next))) break;
+    if (!is_digit(next_cp(s, next))) break;
     pos = next;
   }
   return pos;
@@ -82,7 +100,7 @@ std::string_view trim_white_space(std::string_view s) noexcept {
   std::size_t pos = 0;
   while (pos < s.size()) {
     const std::size_t start = pos;
-    if (!is_white_space(decode_one(s, pos))) {
+    if (!is_white_space(next_cp(s, pos))) {
       if (begin == s.size()) begin = start;
       end = pos;
     }
@@ -116,7 +134,7 @@ Profile profile_of(std::string_view t) noexcept {
   Profile p;
   std::size_t pos = 0;
   while (pos < t.size()) {
-    const char32_t cp = decode_one(t, pos);
+    const char32_t cp = next_cp(t, pos);
     ++p.chars;
     if (!is_punct_cp(cp)) p.all_punct = false;
     const bool digit = is_digit(cp);
@@ -150,11 +168,11 @@ bool is_percent(std::string_view t) noexcept {
          semantic_lists::is_one_of(semantic_lists::kPercentWords, t);
 }
 
-// Exactly one separator, and every other character a digit; either piece may be empty. When
-// U+066B is present it alone separates, so a '.' beside it is just a non-digit.
+// Two pieces of digits around one separator; either piece may be empty. When U+066B is present
+// it alone separates and a '.' in a piece is a non-digit, so in both cases the token holds
+// exactly one separator character of either kind.
 bool is_decimal(const Profile& p) noexcept {
-  if (!p.digits_apart_from_separators) return false;
-  return p.arabic_separators > 0 ? (p.arabic_separators == 1 && p.dots == 0) : p.dots == 1;
+  return p.digits_apart_from_separators && p.arabic_separators + p.dots == 1;
 }
 
 // H:M with both parts parse_unsigned values (a leading '+' allowed), H <= 23, M <= 59.
@@ -207,7 +225,7 @@ std::string to_ascii_digits(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
     const std::size_t start = pos;
-    const char32_t cp = decode_one(s, pos);
+    const char32_t cp = next_cp(s, pos);
     if (cp >= 0x0660 && cp <= 0x0669) {
       out.push_back(static_cast<char>('0' + (cp - 0x0660)));
     } else {

@@ -40,7 +40,7 @@ TEST(ClassifyToken, EmailNeedsSixBytesAnAtAndADot) {
   expect_cases({
       {"a@b.c", "-"},       // five bytes
       {"ab@c.d", "EMAIL"},  // six
-      {"x.y@z", "EMAIL"},   // the dot may come first
+      {"xx.y@z", "EMAIL"},  // the dot may come first
       {"abcdef@", "-"},     // no dot
       {"ab.cdef", "-"},     // no at
   });
@@ -149,7 +149,7 @@ TEST(ClassifyToken, WordsHaveNoPattern) {
 }
 
 TEST(ClassifyToken, MalformedUtf8NeverFails) {
-  // Stray bytes decode as replacement characters: no digit, no punctuation.
+  // Stray bytes decode as replacement characters, which belong to no pattern.
   expect_cases({{"\xff", "-"}, {"\xd9", "-"}, {"1\xd9", "-"}, {"\xe0\xd9\xa0", "-"}});
 }
 

@@ -20,38 +20,53 @@ namespace L = semantic_lists;
 struct SetList {
   const char* name;
   std::span<const std::string_view> entries;
-  const WordSet* set;
+  WordList list;
   std::size_t expected;
 };
 
-std::vector<SetList> set_lists() {
-  const SemanticWordSets& s = semantic_word_sets();
-  return {
-      {"MONEY_WORDS", L::kMoneyWords, &s.money_words, 9},
-      {"UNIT_WORDS", L::kUnitWords, &s.unit_words, 56},
-      {"TIME_UNIT_WORDS", L::kTimeUnitWords, &s.time_unit_words, 13},
-      {"DAY_PART_WORDS", L::kDayPartWords, &s.day_part_words, 15},
-      {"D_DAY_PART_WORDS", L::kDDayPartWords, &s.d_day_part_words, 8},
-      {"HOUR_WORDS", L::kHourWords, &s.hour_words, 21},
-      {"DATE_WORDS", L::kDateWords, &s.date_words, 59},
-      {"DURATION_WORDS", L::kDurationWords, &s.duration_words, 20},
-      {"NUMBER_WORDS", L::kNumberWords, &s.number_words, 25},
-      {"ORDINAL_WORDS", L::kOrdinalWords, &s.ordinal_words, 62},
-      {"FRACTION_WORDS", L::kFractionWords, &s.fraction_words, 10},
-      {"ADDRESS_WORDS", L::kAddressWords, &s.address_words, 7},
-  };
-}
+const SetList kSetLists[] = {
+    {"MONEY_WORDS", L::kMoneyWords, WordList::Money, 9},
+    {"UNIT_WORDS", L::kUnitWords, WordList::Unit, 56},
+    {"TIME_UNIT_WORDS", L::kTimeUnitWords, WordList::TimeUnit, 13},
+    {"DAY_PART_WORDS", L::kDayPartWords, WordList::DayPart, 15},
+    {"D_DAY_PART_WORDS", L::kDDayPartWords, WordList::DDayPart, 8},
+    {"HOUR_WORDS", L::kHourWords, WordList::Hour, 21},
+    {"DATE_WORDS", L::kDateWords, WordList::Date, 59},
+    {"DURATION_WORDS", L::kDurationWords, WordList::Duration, 20},
+    {"NUMBER_WORDS", L::kNumberWords, WordList::Number, 25},
+    {"ORDINAL_WORDS", L::kOrdinalWords, WordList::Ordinal, 62},
+    {"FRACTION_WORDS", L::kFractionWords, WordList::Fraction, 10},
+    {"ADDRESS_WORDS", L::kAddressWords, WordList::Address, 7},
+};
 
-// A short count would mean a lost entry; a set smaller than its list, a repeat or an entry
-// that failed to go in.
-TEST(SemanticVocab, EverySetListHasItsEntryCountAndItsSetHoldsExactlyThoseEntries) {
-  for (const SetList& list : set_lists()) {
+// A short list means a lost entry; a table count below the list's, a repeat or an entry that
+// failed to go in.
+TEST(SemanticVocab, EverySetListHasItsEntryCountAndTheTableHoldsExactlyThoseEntries) {
+  const SemanticWordSets& s = semantic_word_sets();
+  for (const SetList& list : kSetLists) {
     SCOPED_TRACE(list.name);
     EXPECT_EQ(list.entries.size(), list.expected);
-    EXPECT_EQ(list.set->size(), list.expected);
+    EXPECT_EQ(s.size(list.list), list.expected);
     for (std::string_view w : list.entries) {
       EXPECT_FALSE(w.empty());
-      EXPECT_TRUE(list.set->contains(w)) << w;
+      EXPECT_TRUE(s.contains(list.list, w)) << w;
+    }
+  }
+}
+
+// Each entry is in its own lists and no other: the one-table layout must not leak a word's
+// membership into a list it is not in.
+TEST(SemanticVocab, MembershipMasksMatchTheLists) {
+  const SemanticWordSets& s = semantic_word_sets();
+  for (const SetList& list : kSetLists) {
+    for (std::string_view w : list.entries) {
+      WordListMask expected = 0;
+      for (const SetList& other : kSetLists) {
+        for (std::string_view x : other.entries) {
+          if (x == w) expected |= bit(other.list);
+        }
+      }
+      EXPECT_EQ(s.lists_of(w), expected) << w;
     }
   }
 }
@@ -84,9 +99,9 @@ TEST(SemanticVocab, DateWordsKeepTheirStoredGroups) {
 TEST(SemanticVocab, EntriesWithEasilyLostCodePoints) {
   const SemanticWordSets& s = semantic_word_sets();
   // "مساءً" with the tanwin U+064B, next to plain "مساء"; a plain alef instead matches nothing.
-  EXPECT_TRUE(s.day_part_words.contains("\u0645\u0633\u0627\u0621\u064B"));
-  EXPECT_TRUE(s.day_part_words.contains("\u0645\u0633\u0627\u0621"));
-  EXPECT_FALSE(s.day_part_words.contains("\u0645\u0633\u0627\u0621\u0627"));
+  EXPECT_TRUE(s.contains(WordList::DayPart, "\u0645\u0633\u0627\u0621\u064B"));
+  EXPECT_TRUE(s.contains(WordList::DayPart, "\u0645\u0633\u0627\u0621"));
+  EXPECT_EQ(s.lists_of("\u0645\u0633\u0627\u0621\u0627"), 0);
 
   // "فـ" and "لـ" end with the tatweel U+0640; "إلى" and "حتى" with alef maksura U+0649.
   for (std::string_view w : {"\u0641\u0640", "\u0644\u0640", "\u0625\u0644\u0649",
@@ -106,45 +121,40 @@ TEST(SemanticVocab, EntriesWithEasilyLostCodePoints) {
 TEST(SemanticVocab, EntriesWithAnInnerSpaceMatchOnlyWithThatSpace) {
   const SemanticWordSets& s = semantic_word_sets();
   struct Case {
-    const WordSet* set;
+    WordList list;
     std::string_view spaced, joined, nbsp;
   };
   const Case cases[] = {
-      {&s.unit_words, "ميلي أمبير", "ميليأمبير", "ميلي\u00A0أمبير"},
-      {&s.unit_words, "كيلومتر مربع", "كيلومترمربع", "كيلومتر\u00A0مربع"},
-      {&s.date_words, "ذو الحجة", "ذوالحجة", "ذو\u00A0الحجة"},
+      {WordList::Unit, "ميلي أمبير", "ميليأمبير", "ميلي\u00A0أمبير"},
+      {WordList::Unit, "كيلومتر مربع", "كيلومترمربع", "كيلومتر\u00A0مربع"},
+      {WordList::Date, "ذو الحجة", "ذوالحجة", "ذو\u00A0الحجة"},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(c.set->contains(c.spaced)) << c.spaced;
-    EXPECT_FALSE(c.set->contains(c.joined)) << c.joined;
-    EXPECT_FALSE(c.set->contains(c.nbsp)) << c.spaced << " with a no-break space";
+    EXPECT_TRUE(s.contains(c.list, c.spaced)) << c.spaced;
+    EXPECT_EQ(s.lists_of(c.joined), 0) << c.joined;
+    EXPECT_EQ(s.lists_of(c.nbsp), 0) << c.spaced << " with a no-break space";
   }
 }
 
 // Membership is byte-exact: no article stripping, no hamza folding, no case folding, no trim.
 TEST(SemanticVocab, LookupIsByteExact) {
   const SemanticWordSets& s = semantic_word_sets();
-  EXPECT_TRUE(s.money_words.contains("درهم"));
-  EXPECT_FALSE(s.money_words.contains("الدرهم"));
-  EXPECT_FALSE(s.money_words.contains("درهم "));
-  EXPECT_TRUE(s.number_words.contains("ألف"));
-  EXPECT_TRUE(s.number_words.contains("الف"));
-  EXPECT_FALSE(s.number_words.contains("إلف"));
-  EXPECT_FALSE(s.number_words.contains(""));
-  EXPECT_FALSE(s.date_words.contains("mars"));
-  EXPECT_FALSE(s.number_words.contains("5"));
+  EXPECT_EQ(s.lists_of("درهم"), bit(WordList::Money));
+  EXPECT_EQ(s.lists_of("ألف"), bit(WordList::Number));
+  EXPECT_EQ(s.lists_of("الف"), bit(WordList::Number));
+  for (std::string_view w : {"الدرهم", "درهم ", "درهمم", "دره", "إلف", "", "mars", "5", "\xff"}) {
+    EXPECT_EQ(s.lists_of(w), 0) << w;
+  }
 }
 
 TEST(SemanticVocab, WordsInTwoListsAreInBoth) {
   const SemanticWordSets& s = semantic_word_sets();
-  EXPECT_TRUE(s.money_words.contains("سنتيم"));
-  EXPECT_TRUE(s.unit_words.contains("سنتيم"));
+  EXPECT_EQ(s.lists_of("سنتيم"), bit(WordList::Money) | bit(WordList::Unit));
   for (std::string_view w : {"الرابعة", "الخامسة", "السادسة", "السابعة"}) {
-    EXPECT_TRUE(s.hour_words.contains(w)) << w;
-    EXPECT_TRUE(s.ordinal_words.contains(w)) << w;
+    EXPECT_EQ(s.lists_of(w), bit(WordList::Hour) | bit(WordList::Ordinal)) << w;
   }
   for (std::string_view w : {"الليل", "النهار"}) {
-    EXPECT_TRUE(s.day_part_words.contains(w)) << w;
+    EXPECT_EQ(s.lists_of(w), bit(WordList::DayPart)) << w;
     EXPECT_TRUE(L::is_one_of(L::kMidpointComplements, w)) << w;
   }
 }
@@ -159,7 +169,7 @@ TEST(SemanticVocab, ConcurrentFirstUseSeesOneFullyBuiltTable) {
     threads.emplace_back([&, t] {
       const SemanticWordSets& s = semantic_word_sets();
       seen[t] = &s;
-      found[t] = s.ordinal_words.size() == 62 && s.date_words.contains("تموز");
+      found[t] = s.size(WordList::Ordinal) == 62 && s.contains(WordList::Date, "تموز");
     });
   }
   for (std::thread& th : threads) th.join();
