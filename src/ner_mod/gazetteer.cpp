@@ -1,5 +1,6 @@
 #include "ner_mod/gazetteer.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <simdjson.h>
@@ -19,10 +20,10 @@ bool read_string_array(simdjson::dom::element element, WordSet& out) {
   for (simdjson::dom::element item : array) {
     std::string_view s;
     if (item.get_string().get(s) != simdjson::SUCCESS) {
-      out.clear();
+      out = WordSet{};
       return false;
     }
-    out.emplace(s);
+    out.insert(s);
   }
   return true;
 }
@@ -33,9 +34,7 @@ bool parse_document(simdjson::dom::parser& parser, std::string_view json,
   return parser.parse(json.data(), json.size()).get(root) == simdjson::SUCCESS;
 }
 
-inline bool holds(const WordSet& set, std::string_view word) {
-  return set.find(word) != set.end();
-}
+inline bool holds(const WordSet& set, std::string_view word) { return set.contains(word); }
 
 }  // namespace
 
@@ -54,9 +53,11 @@ NameGazetteer load_name_gazetteer(std::string_view first_names_json,
   g.places = parse_string_array(places_json);
   for (const std::string& place : g.places) {
     const std::string_view p = place;
-    if (p.starts_with(kArticle)) g.places_after_article.emplace(p.substr(kArticle.size()));
-    if (p.find(' ') != std::string_view::npos && p.size() > g.longest_multiword_place) {
-      g.longest_multiword_place = p.size();
+    g.places_after_prefix.insert(p);
+    if (p.starts_with(kArticle)) g.places_after_prefix.insert(p.substr(kArticle.size()));
+    if (const std::size_t space = p.find(' '); space != std::string_view::npos) {
+      g.multiword_heads.insert(p.substr(0, space));
+      g.longest_multiword_place = std::max(g.longest_multiword_place, p.size());
     }
   }
   return g;
@@ -81,6 +82,7 @@ GroupGazetteer load_group_gazetteer(std::string_view groups_json) {
     if (object.at_key(key).get(value) != simdjson::SUCCESS || !read_string_array(value, *set)) {
       return GroupGazetteer{};
     }
+    for (const std::string& w : *set) g.any.insert(w);
   }
   return g;
 }
@@ -97,31 +99,29 @@ const GroupGazetteer& group_gazetteer() {
 }
 
 bool is_first_name(const NameGazetteer& g, std::string_view text, std::string_view base) {
-  if (holds(g.first_names, text) || holds(g.first_names, base)) return true;
-  for (std::string_view p : kNamePrefixes) {
-    if (text.starts_with(p) && holds(g.first_names, text.substr(p.size()))) return true;
-    if (base.starts_with(p) && holds(g.first_names, base.substr(p.size()))) return true;
-  }
-  return false;
+  auto test = [&g](std::string_view w) {
+    if (holds(g.first_names, w)) return true;
+    for (std::string_view p : kNamePrefixes) {
+      if (w.starts_with(p) && holds(g.first_names, w.substr(p.size()))) return true;
+    }
+    return false;
+  };
+  return test(text) || (base != text && test(base));
 }
 
 bool is_place(const NameGazetteer& g, std::string_view word) {
   if (holds(g.places, word)) return true;
   for (std::string_view p : kPlacePrefixes) {
     if (!word.starts_with(p)) continue;
-    const std::string_view rest = word.substr(p.size());
-    if (holds(g.places, rest) || holds(g.places_after_article, rest)) return true;
+    if (holds(g.places_after_prefix, word.substr(p.size()))) return true;
   }
   return false;
 }
 
 bool is_group_word(const GroupGazetteer& g, std::string_view word) {
-  auto any = [&g](std::string_view w) {
-    return holds(g.nationalities, w) || holds(g.languages, w) || holds(g.religions, w);
-  };
-  if (any(word)) return true;
+  if (holds(g.any, word)) return true;
   for (std::string_view p : kGroupPrefixes) {
-    if (word.starts_with(p) && any(word.substr(p.size()))) return true;
+    if (word.starts_with(p) && holds(g.any, word.substr(p.size()))) return true;
   }
   return false;
 }

@@ -12,20 +12,40 @@
 #include <unordered_set>
 
 #include "lexicon/lexicon.hpp"
+#include "ner_mod/word_filter.hpp"
 
 namespace kelvora::ner {
 
-// A set of strings that can be probed with a std::string_view without a copy.
-using WordSet = std::unordered_set<std::string, TransparentStringHash, std::equal_to<>>;
+// A set of strings probed with a std::string_view, without a copy. A shape filter in front
+// of the hash table turns away most words that are not in it before they are hashed.
+class WordSet {
+ public:
+  void insert(std::string_view word) {
+    filter_.add(word);
+    words_.emplace(word);
+  }
+  bool contains(std::string_view word) const {
+    return filter_.may_hold(word) && words_.find(word) != words_.end();
+  }
+  std::size_t size() const noexcept { return words_.size(); }
+  bool empty() const noexcept { return words_.empty(); }
+  auto begin() const noexcept { return words_.begin(); }
+  auto end() const noexcept { return words_.end(); }
+
+ private:
+  WordFilter filter_;
+  std::unordered_set<std::string, TransparentStringHash, std::equal_to<>> words_;
+};
 
 struct NameGazetteer {
   WordSet first_names;
   WordSet places;
-  // Every place that begins with the article, without it: "is 'ال' + rest a place?" becomes a
-  // plain probe with rest, no concatenation needed.
-  WordSet places_after_article;
-  // Byte length of the longest place written as several words; a run of tokens longer than
-  // this cannot be one, so it is never joined.
+  // The places, and every place that begins with the article also without it: after a
+  // prefix is removed, "is rest or 'ال' + rest a place?" becomes one probe with rest.
+  WordSet places_after_prefix;
+  // The first words of the places written as several words, and the byte length of the
+  // longest such place: a run of tokens is joined and looked up only when it could be one.
+  WordSet multiword_heads;
   std::size_t longest_multiword_place = 0;
 };
 
@@ -33,6 +53,7 @@ struct GroupGazetteer {
   WordSet nationalities;
   WordSet languages;
   WordSet religions;
+  WordSet any;  // the three together: the word tests never ask which one holds a word
 };
 
 inline constexpr std::array<std::string_view, 5> kNamePrefixes{"و", "ال", "ل", "ف", "ب"};

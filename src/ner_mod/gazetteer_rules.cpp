@@ -57,15 +57,20 @@ void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidat
       ++i;
       continue;
     }
-    if (is_place(g, tokens[i].token) || is_place(g, base_form(tokens[i]))) {
+    if (is_place(g, tokens[i].token) || (tokens[i].stem && is_place(g, base_form(tokens[i])))) {
       set(candidates[i], label::kLoc, 0.7, counter);
       ++counter;
       ++i;
       continue;
     }
-    // Longest first, on the texts as written.
+    // Longest first, on the texts as written. The joined text starts with this token's text
+    // up to its first space, so unless that is the first word of a multi-word place no
+    // length can match.
     std::size_t matched = 0;
-    for (std::size_t len = kLongestPlaceRun; len >= 2 && matched == 0; --len) {
+    const std::string_view head = std::string_view(tokens[i].token).substr(
+        0, std::string_view(tokens[i].token).find(' '));
+    const bool may_start = g.multiword_heads.contains(head);
+    for (std::size_t len = kLongestPlaceRun; may_start && len >= 2 && matched == 0; --len) {
       if (i + len > n) continue;
       std::size_t bytes = len - 1;
       for (std::size_t k = i; k < i + len; ++k) bytes += tokens[k].token.size();
@@ -75,7 +80,7 @@ void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidat
         if (k > i) joined += ' ';
         joined += tokens[k].token;
       }
-      if (g.places.find(std::string_view(joined)) == g.places.end()) continue;
+      if (!g.places.contains(joined)) continue;
       bool all_free = true;
       for (std::size_t k = i; k < i + len; ++k) all_free = all_free && !candidates[k].labelled();
       if (all_free) matched = len;
@@ -94,7 +99,8 @@ void apply_group_rule(const GroupGazetteer& g, Tokens tokens, Candidates candida
                       std::uint32_t& counter) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (candidates[i].labelled()) continue;
-    if (is_group_word(g, tokens[i].token) || is_group_word(g, base_form(tokens[i]))) {
+    if (is_group_word(g, tokens[i].token) ||
+        (tokens[i].stem && is_group_word(g, base_form(tokens[i])))) {
       set(candidates[i], label::kMisc, 0.8, counter);
       ++counter;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/utf8.hpp"
+#include "ner_mod/word_filter.hpp"
 #include "router/route_phrase.hpp"
 
 namespace kelvora::ner {
@@ -21,9 +22,58 @@ constexpr auto kFacilityTriggers = [] {
   return all;
 }();
 
-constexpr WordTable street_base_table() noexcept {
-  return WordTable(kStreetTriggers).first(kStreetAreaWords);
+constexpr WordTable kStreetBaseTable = WordTable(kStreetTriggers).first(kStreetAreaWords);
+
+// Prefilters: the exact entries of a table, or every word matches_trigger accepts for it.
+constexpr WordFilter exact_filter(WordTable table) noexcept {
+  WordFilter f;
+  for (std::string_view e : table) f.add(e);
+  return f;
 }
+
+constexpr WordFilter trigger_filter(WordTable table) noexcept {
+  WordFilter f;
+  for (std::string_view e : table) {
+    f.add(e);
+    f.add_prefixed(kArticle, e);
+    f.add_prefixed(kConjunction, e);
+    if (e.starts_with(kArticle)) f.add(e.substr(kArticle.size()));
+  }
+  return f;
+}
+
+// A table with its prefilters, for the tests asked of every token.
+struct TriggerTable {
+  WordTable words;
+  WordFilter text;  // trigger_filter(words)
+  WordTable base_words;
+  WordFilter base;  // exact_filter(base_words)
+
+  bool text_matches(std::string_view w) const noexcept {
+    return text.may_hold(w) && matches_trigger(w, words);
+  }
+  bool base_matches(std::string_view w) const noexcept {
+    return base.may_hold(w) && in_table(w, base_words);
+  }
+};
+
+constexpr TriggerTable make_table(WordTable words, WordTable base_words) noexcept {
+  return {words, trigger_filter(words), base_words, exact_filter(base_words)};
+}
+
+constexpr TriggerTable kTitle = make_table(kTitleTriggers, kTitleTriggers);
+constexpr TriggerTable kStreet = make_table(kStreetTriggers, kStreetBaseTable);
+constexpr TriggerTable kOrg = make_table(kOrgTriggers, kOrgTriggers);
+constexpr TriggerTable kEvent = make_table(kEventTriggers, kEventTriggers);
+constexpr TriggerTable kFacility = make_table(kFacilityTriggers, kFacilityTriggers);
+constexpr TriggerTable kInstitution = make_table(kInstitutionTriggers, kInstitutionTriggers);
+
+constexpr WordFilter kBoundaryWordFilter = [] {
+  WordFilter f = exact_filter(kStopWords);
+  f.add(kConjunction);
+  f.add(kOr);
+  return f;
+}();
 
 // The word without a leading prefix, or an empty view when the word does not start with it.
 // A word equal to the prefix leaves an empty rest too; no table holds the empty word, so
@@ -52,7 +102,10 @@ bool is_boundary_punct(char32_t cp) noexcept {
 
 bool is_boundary_word(std::string_view word) noexcept {
   if (word.empty()) return false;
-  if (word == kConjunction || word == kOr || in_table(word, kStopWords)) return true;
+  if (kBoundaryWordFilter.may_hold(word) &&
+      (word == kConjunction || word == kOr || in_table(word, kStopWords))) {
+    return true;
+  }
   std::size_t pos = 0;
   return is_boundary_punct(decode_one(word, pos));
 }
@@ -73,28 +126,27 @@ bool matches_trigger(std::string_view word, WordTable table) noexcept {
 }
 
 bool is_title_trigger(std::string_view text, std::string_view base) noexcept {
-  return matches_trigger(text, kTitleTriggers) || in_table(base, kTitleTriggers);
+  return kTitle.text_matches(text) || kTitle.base_matches(base);
 }
 
 bool is_street_trigger(std::string_view text, std::string_view base) noexcept {
-  return matches_trigger(text, kStreetTriggers) || in_table(base, street_base_table());
+  return kStreet.text_matches(text) || kStreet.base_matches(base);
 }
 
 bool is_org_trigger(std::string_view text, std::string_view base) noexcept {
-  return matches_trigger(text, kOrgTriggers) || in_table(base, kOrgTriggers);
+  return kOrg.text_matches(text) || kOrg.base_matches(base);
 }
 
 bool is_event_trigger(std::string_view text, std::string_view base) noexcept {
-  return matches_trigger(text, kEventTriggers) || in_table(base, kEventTriggers);
+  return kEvent.text_matches(text) || kEvent.base_matches(base);
 }
 
 bool is_facility_trigger(std::string_view text, std::string_view base) noexcept {
-  return matches_trigger(text, kFacilityTriggers) || in_table(base, kFacilityTriggers);
+  return kFacility.text_matches(text) || kFacility.base_matches(base);
 }
 
 bool is_institution_trigger(std::string_view text, std::string_view base) noexcept {
-  return matches_trigger(text, kInstitutionTriggers) ||
-         matches_trigger(base, kInstitutionTriggers);
+  return kInstitution.text_matches(text) || kInstitution.text_matches(base);
 }
 
 bool is_title_trigger(const TokenAnalysis& t) noexcept {
