@@ -19,3 +19,64 @@ for py in "${pythons[@]}"; do
   venv_python=$(kelvora_venv "$py" "[test]")
   (cd "$KELVORA_ROOT" && "$venv_python" -m pytest -q tests/python)
 done
+
+# ---------------------------------------------------------------------------------------------
+# Packaging: a wheel per interpreter and the sdist, each installed into a fresh environment of
+# its own and smoke-tested there, outside the source tree; the type stubs checked with mypy and
+# against the module in an installed wheel.
+dist=$(mktemp -d)
+trap 'rm -rf "$dist"' EXIT
+
+# $1: the python of an environment holding an installed kelvora.
+kelvora_smoke() {
+  (cd "$dist" && "$1" - <<'PY'
+import json, pathlib, subprocess, sys, sysconfig
+import kelvora
+
+site = {pathlib.Path(sysconfig.get_path(key)) for key in ("platlib", "purelib")}
+assert pathlib.Path(kelvora.__file__).parent in site, kelvora.__file__
+assert any((path / "kelvora-stubs" / "__init__.pyi").is_file() for path in site), "no stubs"
+phrase = "سيدي محمد بن علي ف الدار البيضاء"
+for name in kelvora.__all__[:-1]:
+    getattr(kelvora, name)(phrase)
+cli = pathlib.Path(sys.executable).with_name("kelvora")
+out = subprocess.run([cli, "ner", phrase], check=True, capture_output=True).stdout
+assert json.loads(out) == kelvora.run_ner(phrase), out
+corpus = ("\n".join([phrase, "salam, labas? 3afak", "3 دراهم ف الحانوت"] * 40) + "\n").encode()
+one, four = (subprocess.run([cli, "analyze", "--jobs", jobs, "--chunk-size", "8"], input=corpus,
+                            check=True, capture_output=True).stdout for jobs in ("1", "4"))
+assert one == four and len(one.splitlines()) == 120
+print(f"smoke test passed: kelvora {kelvora.__version__} on Python {sys.version.split()[0]}")
+PY
+  )
+}
+
+first_wheel=""
+for py in "${pythons[@]}"; do
+  version=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+  echo "== Wheel for Python $version"
+  builder="$KELVORA_ROOT/.venv-$version/bin/python"
+  [ -x "$builder" ] || builder=$(kelvora_venv "$py")
+  "$builder" -m pip wheel -q --no-deps -w "$dist/wheels-$version" "$KELVORA_ROOT"
+  wheel=$(ls "$dist/wheels-$version"/kelvora-*.whl)
+  "$py" -m venv "$dist/venv-wheel-$version"
+  "$dist/venv-wheel-$version/bin/python" -m pip install -q "$wheel"
+  kelvora_smoke "$dist/venv-wheel-$version/bin/python"
+  [ -n "$first_wheel" ] || first_wheel=$wheel
+done
+
+echo "== Type stubs, from an installed wheel"
+"${pythons[0]}" -m venv "$dist/venv-typing"
+"$dist/venv-typing/bin/python" -m pip install -q "$first_wheel[typing]" pytest
+(cd "$dist" && "$dist/venv-typing/bin/python" -m mypy --strict \
+  "$KELVORA_ROOT/tests/typing/usage.py")
+(cd "$KELVORA_ROOT" && "$dist/venv-typing/bin/python" -m pytest -q -p no:cacheprovider tests/typing)
+
+echo "== sdist, installed into a fresh environment"
+"${pythons[0]}" -m venv "$dist/venv-tools"
+"$dist/venv-tools/bin/python" -m pip install -q build
+"$dist/venv-tools/bin/python" -m build --sdist --outdir "$dist/sdist" "$KELVORA_ROOT" >/dev/null
+sdist=$(ls "$dist"/sdist/kelvora-*.tar.gz)
+"${pythons[0]}" -m venv "$dist/venv-sdist"
+"$dist/venv-sdist/bin/python" -m pip install -q "$sdist"
+kelvora_smoke "$dist/venv-sdist/bin/python"
