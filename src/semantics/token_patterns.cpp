@@ -149,8 +149,11 @@ Profile profile_of(std::string_view t) noexcept {
       case U':': ++p.colons; break;
       case U'-': ++p.dashes; break;
       case U'@': p.has_at = true; break;
-      default:
-        if (!digit) p.digits_apart_from_separators = false;
+      default: break;
+    }
+    // Only the two decimal separators may stand between the digits of a decimal.
+    if (!digit && cp != U'.' && cp != kArabicDecimalSeparator) {
+      p.digits_apart_from_separators = false;
     }
   }
   return p;

@@ -99,6 +99,9 @@ TEST(ClassifyToken, Decimal) {
       {"5.", "DECIMAL"}, {".5", "DECIMAL"}, {"٫", "DECIMAL"}, {"12٫", "DECIMAL"},
       {"1.5٫2", "-"},  // with U+066B present only it splits, and '.' is no digit
       {"1٫5٫2", "-"}, {"1.2.3", "-"}, {"3.x", "-"}, {"۳.۵", "-"},
+      // ':', '-' and '@' are no digits either: the piece before the dot fails, and a clock
+      // time with more text after it is what "1:2.5" (one tokenizer word) really is.
+      {"3-.5", "-"}, {"1@2.5", "-"}, {"1:2.5", "TIME"}, {"12:30٫5", "TIME"},
   });
 }
 
