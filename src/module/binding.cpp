@@ -1,5 +1,6 @@
 #include "module/binding.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "module/errors.hpp"
@@ -179,7 +180,11 @@ bool to_string_list(Param p, PyObject* obj, std::optional<std::vector<std::strin
     if (!PyErr_ExceptionMatches(PyExc_Exception)) return fail();
     PyErr_Clear();
   } else {
-    items.reserve(static_cast<std::size_t>(hint));
+    // A __len__ may claim far more than iteration yields; reserving it blindly would fail
+    // with a length or memory error on a valid argument, so growth beyond the cap is left to
+    // the vector.
+    constexpr Py_ssize_t kReserveCap = 1024;
+    items.reserve(static_cast<std::size_t>(std::min(hint, kReserveCap)));
   }
   Ref iter(PyObject_GetIter(obj));
   if (!iter) return fail();

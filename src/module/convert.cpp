@@ -197,20 +197,29 @@ Ref compact_to_list(const std::vector<TokenAnalysis>& analyses) noexcept {
 
 Ref selected_fields_to_list(const std::vector<TokenAnalysis>& analyses,
                             const std::vector<std::string>& fields) noexcept {
-  // Field names are matched against interned keys once, not once per token.
-  std::vector<std::pair<std::string_view, PyObject*>> selected;
+  // Field names are matched against interned keys once, not once per token. A name given
+  // again would only set its key again, to an equal value and in the same position, so each
+  // key is kept at its first mention: the work per token is bounded by the key table, not by
+  // the length of fields.
+  std::array<std::pair<std::string_view, PyObject*>, kKeyCount> selected{};
+  std::array<bool, kKeyCount> seen{};
+  std::size_t count = 0;
   for (const std::string& name : fields) {
     for (int k = 0; k < kKeyCount; ++k) {
       if (name == kKeyNames[k]) {
-        selected.emplace_back(name, g_keys[k]);
+        if (!seen[k]) {
+          seen[k] = true;
+          selected[count++] = {kKeyNames[k], g_keys[k]};
+        }
         break;
       }
     }
   }
+  const std::span<const std::pair<std::string_view, PyObject*>> chosen(selected.data(), count);
   return list_of(analyses, [&](const TokenAnalysis& a) {
     Ref d = new_dict();
     if (!d) return d;
-    for (const auto& [name, key_object] : selected) {
+    for (const auto& [name, key_object] : chosen) {
       Ref value;
       bool known = false;
       if (!field_value(a, name, value, known)) return Ref();

@@ -126,6 +126,12 @@ TEST(CodeSwitch, Statistics) {
   EXPECT_DOUBLE_EQ(share(r, "fr"), 33.33);
   for (auto label : {"en", "es", "num", "punct", "other", "unknown"})
     EXPECT_DOUBLE_EQ(share(r, label), 0.0) << label;
+  // One token in 32 is exactly 312.5 hundredths: halves round away from zero, not to even.
+  std::string phrase = "طوموبيل";
+  for (int k = 0; k < 31; ++k) phrase += " واش";
+  const auto halves = detect_code_switch(test_lexicon(), phrase);
+  EXPECT_DOUBLE_EQ(share(halves, "fr"), 3.13);
+  EXPECT_DOUBLE_EQ(share(halves, "darija"), 96.88);
   // Labels outside the seven named ones count as "unknown".
   EXPECT_DOUBLE_EQ(share(detect_code_switch(test_lexicon(), "كلينگو واش"), "unknown"), 50.0);
   const auto empty = detect_code_switch(test_lexicon(), "  ");

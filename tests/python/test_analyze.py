@@ -1,4 +1,6 @@
 """analyze() in its four modes, the fields selection, and run_codeswitch's result shape."""
+import time
+
 from hypothesis import given, settings, strategies as st
 import pytest
 
@@ -38,6 +40,24 @@ def test_unrecognised_modes_fall_back_to_full(mode):
 def test_fields_selection(fields, keys):
     result = kelvora.analyze(WALK, fields=fields)
     assert [list(d) for d in result] == [keys] * 4
+
+
+def test_repeated_field_names_do_not_multiply_the_work_per_token():
+    # Naming a field again changes no dict, so a long fields list must cost its own length
+    # once, not once per token (500 tokens x 50,000 names would be 25 million dict updates).
+    phrase = " ".join(["salam"] * 500)
+    names = ["token", "confidence"]
+    many = names * 25_000
+    start = time.perf_counter()
+    result = kelvora.analyze(phrase, fields=many)
+    elapsed = time.perf_counter() - start
+    start = time.perf_counter()
+    expected = kelvora.analyze(phrase, fields=names)
+    kelvora.analyze("", fields=many)
+    baseline = time.perf_counter() - start
+    assert result == expected
+    # Unbounded work took about 2 s here; the bound leaves room for a loaded machine.
+    assert elapsed < 20 * baseline + 0.5, (elapsed, baseline)
 
 
 def test_selected_values_follow_the_first_entry():

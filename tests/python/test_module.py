@@ -136,6 +136,27 @@ def test_errors_raised_while_reading_an_argument_pass_through():
     assert kelvora.analyze("x y", fields=BadLength(["token"])) == [{"token": "x"}, {"token": "y"}]
 
 
+class ClaimedLength:
+    """A sequence whose __len__ claims far more items than iteration yields."""
+
+    def __init__(self, items, claimed):
+        self.items, self.claimed = items, claimed
+
+    def __len__(self):
+        return self.claimed
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+
+@pytest.mark.parametrize("claimed", [2**40, sys.maxsize])
+def test_a_claimed_length_is_only_a_capacity_hint(claimed):
+    assert kelvora.analyze("x y", fields=ClaimedLength(["token"], claimed)) == \
+        [{"token": "x"}, {"token": "y"}]
+    assert kelvora.run_ner("3 دراهم", labels=ClaimedLength(["MONEY"], claimed)) == \
+        kelvora.run_ner("3 دراهم", labels=["MONEY"])
+
+
 def test_optional_arguments():
     phrase = "3 دراهم ف الحانوت"
     assert kelvora.analyze(phrase, mode=None, fields=None) == kelvora.analyze(phrase)
