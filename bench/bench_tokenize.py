@@ -31,16 +31,18 @@ def measure(text, repeat=3):
     best = float("inf")
     for _ in range(repeat):
         start = time.perf_counter()
-        kelvora.tokenize(text)
+        tokens = len(kelvora.tokenize(text))
         best = min(best, time.perf_counter() - start)
-    return len(text.encode("utf-8")) / best / 1e6, best
+    return len(text.encode("utf-8")) / best / 1e6, best, tokens
 
 
 def main():
-    print(f"{'text (1,000,000 chars)':28} {'MB/s':>8} {'seconds':>9}")
+    # The cost per token is what the adversarial texts must not inflate; texts made of many
+    # one-character tokens take longer per megabyte only because each token is a Python dict.
+    print(f"{'text (1,000,000 chars)':28} {'MB/s':>8} {'seconds':>9} {'tokens':>9} {'ns/token':>9}")
     for name, text in adversarial().items():
-        rate, seconds = measure(text)
-        print(f"{name:28} {rate:8.1f} {seconds:9.4f}")
+        rate, seconds, tokens = measure(text)
+        print(f"{name:28} {rate:8.1f} {seconds:9.4f} {tokens:9d} {1e9 * seconds / max(tokens, 1):9.0f}")
 
 
 if __name__ == "__main__":
