@@ -9,13 +9,6 @@ namespace kelvora::ner {
 
 namespace {
 
-inline void set(EntityCandidate& c, std::string_view lbl, double confidence,
-                std::uint32_t span) noexcept {
-  c.label = lbl;
-  c.confidence = confidence;
-  c.span_id = span;
-}
-
 inline bool is_first_name_token(const NameGazetteer& g, const TokenAnalysis& t) {
   return is_first_name(g, t.token, base_form(t));
 }
@@ -34,12 +27,12 @@ void apply_first_name_rule(const NameGazetteer& g, Tokens tokens, Candidates can
       ++i;
       continue;
     }
-    set(candidates[i], label::kPerson, 0.7, counter);
+    candidates[i].set(label::kPerson, 0.7, counter);
     std::size_t next = i + 1;
     // A second name joins the first one, unless the conjunction makes it a second person.
     if (next < n && !candidates[next].labelled() && is_first_name_token(g, tokens[next]) &&
         !std::string_view(tokens[next].token).starts_with(kConjunction)) {
-      set(candidates[next], label::kPerson, 0.7, counter);
+      candidates[next].set(label::kPerson, 0.7, counter);
       next = i + 2;
     }
     ++counter;
@@ -58,7 +51,7 @@ void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidat
       continue;
     }
     if (is_place(g, tokens[i].token) || (tokens[i].stem && is_place(g, base_form(tokens[i])))) {
-      set(candidates[i], label::kLoc, 0.7, counter);
+      candidates[i].set(label::kLoc, 0.7, counter);
       ++counter;
       ++i;
       continue;
@@ -89,7 +82,7 @@ void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidat
       ++i;
       continue;
     }
-    for (std::size_t k = i; k < i + matched; ++k) set(candidates[k], label::kLoc, 0.7, counter);
+    for (std::size_t k = i; k < i + matched; ++k) candidates[k].set(label::kLoc, 0.7, counter);
     ++counter;
     i += matched;
   }
@@ -101,7 +94,7 @@ void apply_group_rule(const GroupGazetteer& g, Tokens tokens, Candidates candida
     if (candidates[i].labelled()) continue;
     if (is_group_word(g, tokens[i].token) ||
         (tokens[i].stem && is_group_word(g, base_form(tokens[i])))) {
-      set(candidates[i], label::kMisc, 0.8, counter);
+      candidates[i].set(label::kMisc, 0.8, counter);
       ++counter;
     }
   }

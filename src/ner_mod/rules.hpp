@@ -60,6 +60,11 @@ struct EntityCandidate {
 
   bool labelled() const noexcept { return label.has_value(); }
   void reset() noexcept { *this = EntityCandidate{}; }
+  void set(std::string_view lbl, double conf, std::uint32_t span) noexcept {
+    label = lbl;
+    confidence = conf;
+    span_id = span;
+  }
 };
 
 using Tokens = std::span<const TokenAnalysis>;

@@ -12,13 +12,6 @@ namespace kelvora::ner {
 
 namespace {
 
-inline void set(EntityCandidate& c, std::string_view lbl, double confidence,
-                std::uint32_t span) noexcept {
-  c.label = lbl;
-  c.confidence = confidence;
-  c.span_id = span;
-}
-
 // Resets the candidates in [from, to) that belong to span g.
 inline void reset_span(Candidates candidates, std::size_t from, std::size_t to,
                        std::uint32_t g) noexcept {
@@ -55,7 +48,7 @@ void apply_two_follower_rule(Tokens tokens, Candidates candidates, std::uint32_t
   for (std::size_t i = 0; i < n; ++i) {
     if (candidates[i].labelled() || !is_trigger(tokens[i])) continue;
     const std::uint32_t g = counter;
-    set(candidates[i], lbl, 0.85, g);
+    candidates[i].set(lbl, 0.85, g);
     const auto free_follower = [&](std::size_t j) {
       return j < n && !is_boundary_word(tokens[j].token) && !candidates[j].labelled() &&
              !is_trigger(tokens[j]);
@@ -64,8 +57,8 @@ void apply_two_follower_rule(Tokens tokens, Candidates candidates, std::uint32_t
       candidates[i].reset();
       continue;
     }
-    set(candidates[i + 1], lbl, 0.75, g);
-    if (free_follower(i + 2)) set(candidates[i + 2], lbl, 0.75, g);
+    candidates[i + 1].set(lbl, 0.75, g);
+    if (free_follower(i + 2)) candidates[i + 2].set(lbl, 0.75, g);
     ++counter;
   }
 }
@@ -77,7 +70,7 @@ void apply_title_rule(Tokens tokens, Candidates candidates, std::uint32_t& count
   for (std::size_t i = 0; i < n; ++i) {
     if (candidates[i].labelled() || !is_title_trigger(tokens[i])) continue;
     const std::uint32_t g = counter;
-    set(candidates[i], label::kPerson, 0.9, g);
+    candidates[i].set(label::kPerson, 0.9, g);
     if (i + 1 == n) {
       candidates[i].reset();
       continue;
@@ -90,7 +83,7 @@ void apply_title_rule(Tokens tokens, Candidates candidates, std::uint32_t& count
       const TokenAnalysis& t = tokens[j];
       if (is_boundary_word(t.token) || is_title_trigger(t)) break;
       if (!title_may_take(candidates[j])) break;
-      set(candidates[j], label::kPerson, 0.8, g);
+      candidates[j].set(label::kPerson, 0.8, g);
       if (!is_name_connector(t.token)) {
         last = j;
         if (++names == 2) {
@@ -120,7 +113,7 @@ void apply_street_rule(Tokens tokens, Candidates candidates, std::uint32_t& coun
     std::uint32_t g;
     if (!trigger.labelled()) {
       g = counter;
-      set(trigger, label::kLoc, 0.85, g);
+      trigger.set(label::kLoc, 0.85, g);
     } else if (*trigger.label == label::kAddress) {
       // The tagger's address word becomes the trigger and keeps its span.
       g = trigger.span_id;
@@ -140,10 +133,10 @@ void apply_street_rule(Tokens tokens, Candidates candidates, std::uint32_t& coun
       trigger.reset();
       continue;
     }
-    set(candidates[j], label::kLoc, 0.75, g);
+    candidates[j].set(label::kLoc, 0.75, g);
     const std::size_t end = std::min(i + 4, n);
     for (std::size_t k = i + 2; k < end && takes(k); ++k) {
-      set(candidates[k], label::kLoc, 0.75, g);
+      candidates[k].set(label::kLoc, 0.75, g);
     }
     ++counter;
   }
@@ -164,13 +157,13 @@ void apply_facility_rule(Tokens tokens, Candidates candidates, std::uint32_t& co
     const std::uint32_t g = counter;
     const bool institution = is_institution_trigger(tokens[i]);
     const bool affixed = tokens[i].token != base_form(tokens[i]);
-    set(candidates[i], label::kFacility, 0.85, g);
+    candidates[i].set(label::kFacility, 0.85, g);
     std::size_t last = i;
     if (facility_takes(tokens, candidates, i + 1)) {
-      set(candidates[i + 1], label::kFacility, 0.75, g);
+      candidates[i + 1].set(label::kFacility, 0.75, g);
       last = i + 1;
       if (facility_takes(tokens, candidates, i + 2)) {
-        set(candidates[i + 2], label::kFacility, 0.75, g);
+        candidates[i + 2].set(label::kFacility, 0.75, g);
         last = i + 2;
       }
     }
