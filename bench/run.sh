@@ -9,7 +9,8 @@ set -uo pipefail
 KELVORA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$KELVORA_ROOT/scripts/pythons.sh"
 
-py=$(kelvora_pythons | head -n 1)
+mapfile -t pythons < <(kelvora_pythons)
+py=${pythons[0]:-}
 [ -n "$py" ] || { echo "no Python >= 3.12 found; set PYTHON" >&2; exit 1; }
 venv_python=$(kelvora_venv "$py") || { echo "building kelvora with $py failed" >&2; exit 1; }
 

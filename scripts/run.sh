@@ -4,16 +4,15 @@
 set -euo pipefail
 KELVORA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$KELVORA_ROOT/scripts/pythons.sh"
-py=$(kelvora_pythons | head -n 1)
+mapfile -t pythons < <(kelvora_pythons)
+py=${pythons[0]:-}
 [ -n "$py" ] || { echo "no Python >= 3.12 found; set PYTHON" >&2; exit 1; }
 venv_python=$(kelvora_venv "$py")
 phrase=${1:-"salam, labas? 3 دراهم ف الحانوت"}
-"$venv_python" - "$phrase" <<'PY'
-import json, sys
-import kelvora
-phrase = sys.argv[1]
-print(json.dumps({"phrase": phrase,
-                  "analyze": kelvora.analyze(phrase),
-                  "codeswitch": kelvora.run_codeswitch(phrase),
-                  "ner": kelvora.run_ner(phrase)}, ensure_ascii=False, indent=2))
-PY
+# The installed command line, with readable tables: the per-token analysis, the language of
+# each token, and the entities.
+kelvora=$(dirname "$venv_python")/kelvora
+for command in analyze codeswitch ner; do
+  echo "== kelvora $command"
+  "$kelvora" "$command" --pretty "$phrase"
+done
