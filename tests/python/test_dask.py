@@ -58,9 +58,9 @@ def test_functions_give_the_same_results_in_worker_processes(method):
 def example():
     pytest.importorskip("dask.bag")
     pytest.importorskip("dask.distributed")
-    spec = importlib.util.spec_from_file_location("dask_ner", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    location = importlib.util.spec_from_file_location("dask_ner", EXAMPLE)
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
     return module
 
 
