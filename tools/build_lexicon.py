@@ -14,6 +14,10 @@ The probability of a sense is not authored: the senses of a key share 100
 evenly, so it is derived here from the number of senses.
 
 Usage: build_lexicon.py FILE.tsv [FILE.tsv ...] [-o OUTPUT]
+       build_lexicon.py --export FILE.tsv [-o DOCUMENT]
+
+--export writes the document (data/master.json, or -o) back out as one authoring file, so an
+edit can be made on rows and the document rebuilt from it.
 """
 
 import argparse
@@ -109,12 +113,32 @@ def render(document):
     return json.dumps(document, ensure_ascii=False, indent=4) + "\n"
 
 
+def export(document_path, tsv_path):
+    document = json.loads(Path(document_path).read_text(encoding="utf-8"))
+    rows = []
+    for key, senses in document.items():
+        for sense in senses:
+            latin = sense["latin_word"] if sense["latin_word"] is not None else "-"
+            rows.append("\t".join((key, sense["lang"], latin, sense["category"])))
+    Path(tsv_path).write_text("\n".join(rows) + "\n", encoding="utf-8", newline="\n")
+    print(f"wrote {tsv_path}: {len(document)} keys, {len(rows)} entries")
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("files", nargs="+", help="authoring TSV files")
+    parser.add_argument("files", nargs="*", help="authoring TSV files")
     parser.add_argument("-o", "--output", default=str(DEFAULT_OUTPUT),
-                        help=f"output path (default {DEFAULT_OUTPUT})")
+                        help=f"the document written (or, with --export, read); default {DEFAULT_OUTPUT}")
+    parser.add_argument("--export", metavar="FILE.tsv",
+                        help="write the document as one authoring file instead of building it")
     args = parser.parse_args(argv)
+    if args.export:
+        if args.files:
+            parser.error("--export takes no authoring files")
+        export(args.output, args.export)
+        return 0
+    if not args.files:
+        parser.error("no authoring files given")
     try:
         document = merge(args.files)
     except (BuildError, OSError, UnicodeDecodeError) as exc:

@@ -189,3 +189,11 @@ def test_builder_refuses_bad_input(tmp_path, rows_a, rows_b, expected):
     assert result.returncode == 1
     assert expected in result.stderr
     assert not out.exists()
+
+
+def test_export_then_build_gives_the_shipped_document_back(tmp_path):
+    rows = tmp_path / "lexicon.tsv"
+    rebuilt = tmp_path / "master.json"
+    assert run(BUILDER, "--export", rows).returncode == 0
+    assert run(BUILDER, rows, "-o", rebuilt).returncode == 0
+    assert rebuilt.read_bytes() == (REPO_ROOT / "data" / "master.json").read_bytes()
