@@ -6,6 +6,7 @@
 // FILE, if given, is a tab-separated corpus whose first column holds one phrase per line (the
 // first line is a header); otherwise a small built-in set of phrases is used.
 
+#include "bench_corpus.hpp"
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -33,21 +34,6 @@ const char* const kBuiltIn[] = {
     "بالمغربي و العربية و الفرنساوية كنهضرو كاملين",
     "الدكتورة فاطمة الزهراء ف مصحة الشفاء ف حي السلام رقم 5",
 };
-
-std::vector<std::string> read_corpus(const char* path) {
-  std::ifstream in(path);
-  std::vector<std::string> phrases;
-  std::string line;
-  bool header = true;
-  while (std::getline(in, line)) {
-    if (header) {
-      header = false;
-      continue;
-    }
-    phrases.push_back(line.substr(0, line.find('\t')));
-  }
-  return phrases;
-}
 
 // Phrases per second of f over the list, repeated for at least two seconds.
 template <class F>

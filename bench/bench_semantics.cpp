@@ -6,6 +6,7 @@
 // first line is a header); otherwise a small built-in set of phrases is used. Phrases are split
 // at ASCII white space, which is close enough to the tokenizer for timing the tagger alone.
 
+#include "bench_corpus.hpp"
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -50,21 +51,6 @@ std::vector<std::vector<std::string>> split_phrases(const std::vector<std::strin
     if (!tokens.empty()) out.push_back(std::move(tokens));
   }
   return out;
-}
-
-std::vector<std::string> read_corpus(const char* path) {
-  std::ifstream in(path);
-  std::vector<std::string> phrases;
-  std::string line;
-  bool header = true;
-  while (std::getline(in, line)) {
-    if (header) {
-      header = false;
-      continue;
-    }
-    phrases.push_back(line.substr(0, line.find('\t')));
-  }
-  return phrases;
 }
 
 }  // namespace
