@@ -1,15 +1,11 @@
-# Third-party dependencies: an installed copy first, a pinned release as the fallback.
-include(FetchContent)
+# Third-party dependencies, taken from the system (Debian: libsimdjson-dev, libgtest-dev).
+# Nothing is downloaded at build time: a missing dependency stops the configuration at once
+# with one line that names the package providing it. scripts/deps.sh installs them.
 
 find_package(simdjson 3.0 QUIET CONFIG)
 if(NOT simdjson_FOUND)
-  message(STATUS "simdjson not installed; fetching the pinned release")
-  FetchContent_Declare(simdjson
-    GIT_REPOSITORY https://github.com/simdjson/simdjson.git
-    GIT_TAG v3.0.1
-    GIT_SHALLOW TRUE)
-  set(SIMDJSON_DEVELOPER_MODE OFF CACHE BOOL "" FORCE)
-  FetchContent_MakeAvailable(simdjson)
+  message(FATAL_ERROR
+    "simdjson (>= 3.0) not found: install Debian's libsimdjson-dev (apt-get install libsimdjson-dev), or set simdjson_DIR to an installed simdjson's CMake directory")
 endif()
 
 if(KELVORA_BUILD_TESTS)
@@ -18,11 +14,7 @@ if(KELVORA_BUILD_TESTS)
     find_package(GTest 1.10 QUIET)
   endif()
   if(NOT GTest_FOUND)
-    message(STATUS "GoogleTest not installed; fetching the pinned release")
-    FetchContent_Declare(googletest
-      URL https://github.com/google/googletest/archive/refs/tags/v1.14.0.tar.gz
-      URL_HASH SHA256=8ad598c73ad796e0d8280b082cebd82a630d73e73cd3c70057938a6501bba5d7)
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    FetchContent_MakeAvailable(googletest)
+    message(FATAL_ERROR
+      "GoogleTest (>= 1.10) not found: install Debian's libgtest-dev (apt-get install libgtest-dev), or set GTest_DIR to an installed GoogleTest's CMake directory")
   endif()
 endif()

@@ -4,6 +4,8 @@
 set -euo pipefail
 KELVORA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$KELVORA_ROOT/scripts/pythons.sh"
+source "$KELVORA_ROOT/scripts/deps.sh"
+kelvora_system_deps build
 mapfile -t pythons < <(kelvora_pythons)
 py=${pythons[0]:-}
 [ -n "$py" ] || { echo "no Python >= 3.12 found; set PYTHON" >&2; exit 1; }

@@ -4,6 +4,8 @@
 set -euo pipefail
 KELVORA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$KELVORA_ROOT/scripts/pythons.sh"
+source "$KELVORA_ROOT/scripts/deps.sh"
+kelvora_system_deps test
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== C++ unit tests"
@@ -51,16 +53,31 @@ PY
   )
 }
 
+# The wheels as handed out: built and repaired by scripts/wheels.sh, so that simdjson travels
+# inside them. Each is installed into a fresh environment, where the module must find its
+# simdjson inside the wheel's own folder, export nothing but its init function, and pass the
+# smoke test.
+bash "$KELVORA_ROOT/scripts/wheels.sh" "$dist/wheels" >/dev/null
 first_wheel=""
 for py in "${pythons[@]}"; do
   version=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
-  echo "== Wheel for Python $version"
-  builder="$KELVORA_ROOT/.venv-$version/bin/python"
-  [ -x "$builder" ] || builder=$(kelvora_venv "$py")
-  "$builder" -m pip wheel -q --no-deps -w "$dist/wheels-$version" "$KELVORA_ROOT"
-  wheel=$(ls "$dist/wheels-$version"/kelvora-*.whl)
+  tag="cp${version/./}"
+  wheel=$(ls "$dist/wheels"/kelvora-*-"$tag"-"$tag"-manylinux*.whl)
+  echo "== Repaired wheel $(basename "$wheel")"
   "$py" -m venv "$dist/venv-wheel-$version"
   "$dist/venv-wheel-$version/bin/python" -m pip install -q "$wheel"
+  module=$("$dist/venv-wheel-$version/bin/python" -c 'import kelvora; print(kelvora.__file__)')
+  simdjson=$(ldd "$module" | awk '/simdjson/ {print $3}')
+  case "$simdjson" in
+    "$dist/venv-wheel-$version"/*/kelvora.libs/*) echo "simdjson resolves inside the wheel: $simdjson" ;;
+    *) echo "the installed module does not load simdjson from its wheel: ${simdjson:-none}" >&2; exit 1 ;;
+  esac
+  exported=$(nm -D --defined-only "$module" | awk '{print $NF}')
+  if [ "$exported" != "PyInit_kelvora" ]; then
+    echo "the module exports more than its init function:" >&2
+    echo "$exported" | head -n 20 >&2
+    exit 1
+  fi
   kelvora_smoke "$dist/venv-wheel-$version/bin/python"
   [ -n "$first_wheel" ] || first_wheel=$wheel
 done
