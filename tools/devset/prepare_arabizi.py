@@ -112,9 +112,9 @@ def cmd_show(args: argparse.Namespace) -> None:
         print("  " + "  ".join(parts))
 
 
-def parse_indices(spec: str, where: str) -> list[int]:
+def parse_indices(text: str, where: str) -> list[int]:
     out = []
-    for part in spec.split(","):
+    for part in text.split(","):
         part = part.strip()
         if not part:
             continue
