@@ -99,6 +99,27 @@ bool looks_like_email(std::string_view s) noexcept {
          s.find('.') != std::string_view::npos;
 }
 
+// Numeric data that the letter rules would corrupt: a clock time (17:30), a phone number
+// written with spaces, dashes, brackets or a leading + (06 12 34 56 78, +212612345678), a
+// version number (3.5.1), a percentage (50%). Only these characters, and at least one digit.
+// Letters mean a word (17h30, 200dh), which is spelled out as usual.
+constexpr bool is_numeric_data(std::string_view s) noexcept {
+  bool digit = false;
+  for (char ch : s) {
+    if (ch >= '0' && ch <= '9') {
+      digit = true;
+      continue;
+    }
+    switch (ch) {
+      case ':': case '.': case '+': case '-': case '(': case ')': case '%': case ' ':
+        break;
+      default:
+        return false;
+    }
+  }
+  return digit;
+}
+
 // Exactly one dot with ASCII digits (possibly none) on either side: 3.5, 3., .5.
 bool is_dotted_number(std::string_view s) noexcept {
   const auto dot = s.find('.');
@@ -220,7 +241,7 @@ std::string arabizi_to_arabic(std::string_view text, const ArabiziMap& table) {
     } else if (const auto it = table.find(word); it != table.end()) {
       result.append(it->second);
     } else if (is_web_address(word) || looks_like_email(word) || is_ascii_digits(word) ||
-               is_dotted_number(word)) {
+               is_numeric_data(word) || is_dotted_number(word)) {
       result.append(word);
     } else {
       spell_out(word, cps, spelled, result);

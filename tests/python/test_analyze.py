@@ -109,6 +109,18 @@ def test_clock_time_is_darija_with_no_confidence():
         {"token": "10:30", "index": 0, "lang": "darija", "latin": None, "confidence": 0.0}]
 
 
+@pytest.mark.parametrize("phrase, tokens", [
+    # The phone number stays one token in both readings; spelled out, its 78s would be
+    # lexicon keys and win the transliteration the comparison.
+    ("salam خويا 06 78 78 78 78", [("salam", "unknown"), ("خويا", "darija"),
+                                   ("06 78 78 78 78", "other")]),
+    # The clock time survives the transliteration that the Arabizi words win.
+    ("wach 3ndk 10:30", [("واش", "darija"), ("عندك", "darija"), ("10:30", "darija")]),
+])
+def test_numbers_keep_their_digits_through_transliteration(phrase, tokens):
+    assert [(t["token"], t["lang"]) for t in kelvora.run_codeswitch(phrase)["tokens"]] == tokens
+
+
 @settings(max_examples=200, deadline=None)
 @given(st.text(alphabet=st.characters(exclude_categories=("Cs",)), max_size=40)
        | st.text(alphabet=st.sampled_from(list("3ab7 9ل ا،.:0612-@w")), max_size=40))
