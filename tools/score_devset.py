@@ -15,10 +15,11 @@ Systems:
 - "fixed": the kelvora module, kelvora.run_ner for entities and
   kelvora.run_codeswitch for token languages (see fixed_system for how its
   token labels are placed on the phrase).
-- "MODULE:CALLABLE": any callable, imported from MODULE, that takes the tweet
-  text and returns {"entities": [{"start", "end", "entity_type"}, ...],
-  "tokens": [{"start", "end", "lang"}, ...]}, with code-point offsets into the
-  tweet.  Extra keys are ignored.
+- "MODULE:CALLABLE": any callable, imported from MODULE (found on the import
+  path or in the current directory), that takes the tweet text and returns
+  {"entities": [{"start", "end", "entity_type"}, ...],
+   "tokens": [{"start", "end", "lang"}, ...]},
+  with code-point offsets into the tweet.  Extra keys are ignored.
 
 Figures, for each label file and split, and for each script class and split
 ("arabic" for detect_script "arabic"; "arabizi" for "latin" and "mixed"):
@@ -42,6 +43,7 @@ import collections
 import hashlib
 import importlib
 import json
+import os
 import sys
 import time
 from pathlib import Path
@@ -106,6 +108,10 @@ def load_system(spec: str):
     if not sep or not module_name or not attr:
         raise SystemExit(f"--system {spec!r}: expected 'fixed' or "
                          "MODULE:CALLABLE")
+    # Running this file puts tools/ first on the path, not the directory the
+    # user is in; a module of their own beside them should still import.
+    if os.getcwd() not in sys.path:
+        sys.path.append(os.getcwd())
     try:
         obj = importlib.import_module(module_name)
     except ImportError as err:
