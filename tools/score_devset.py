@@ -100,13 +100,13 @@ def fixed_system(text: str) -> dict:
     return {"entities": entities, "tokens": tokens}
 
 
-def load_system(spec: str):
+def load_system(choice: str):
     """The callable named by --system."""
-    if spec == "fixed":
+    if choice == "fixed":
         return fixed_system
-    module_name, sep, attr = spec.partition(":")
+    module_name, sep, attr = choice.partition(":")
     if not sep or not module_name or not attr:
-        raise SystemExit(f"--system {spec!r}: expected 'fixed' or "
+        raise SystemExit(f"--system {choice!r}: expected 'fixed' or "
                          "MODULE:CALLABLE")
     # Running this file puts tools/ first on the path, not the directory the
     # user is in; a module of their own beside them should still import.
@@ -115,16 +115,16 @@ def load_system(spec: str):
     try:
         obj = importlib.import_module(module_name)
     except ImportError as err:
-        raise SystemExit(f"--system {spec!r}: cannot import {module_name}: "
+        raise SystemExit(f"--system {choice!r}: cannot import {module_name}: "
                          f"{err}")
     for part in attr.split("."):
         try:
             obj = getattr(obj, part)
         except AttributeError:
-            raise SystemExit(f"--system {spec!r}: {module_name} has no "
+            raise SystemExit(f"--system {choice!r}: {module_name} has no "
                              f"{attr}")
     if not callable(obj):
-        raise SystemExit(f"--system {spec!r}: {attr} is not callable")
+        raise SystemExit(f"--system {choice!r}: {attr} is not callable")
     return obj
 
 

@@ -19,9 +19,9 @@ REPO_ROOT = Path(__file__).resolve().parents[2]
 
 
 def _load(name, path):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
@@ -280,11 +280,11 @@ def test_main_without_the_corpus_warns_and_scores_nothing(devset, tmp_path,
     assert "not found" in captured.err
 
 
-@pytest.mark.parametrize("spec", ["nonesuch_module_xyz:run", "json",
-                                  "json:nonesuch", "json:__doc__"])
-def test_main_rejects_a_bad_system(spec):
+@pytest.mark.parametrize("choice", ["nonesuch_module_xyz:run", "json",
+                                    "json:nonesuch", "json:__doc__"])
+def test_load_system_rejects_a_bad_choice(choice):
     with pytest.raises(SystemExit):
-        score.load_system(spec)
+        score.load_system(choice)
 
 
 # --------------------------------------------------------------------------
