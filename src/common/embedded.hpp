@@ -12,4 +12,10 @@ std::string_view first_names_json() noexcept;
 std::string_view places_json() noexcept;
 std::string_view groups_json() noexcept;
 
+// The companion pipeline's vocabularies (data/pipeline/).
+std::string_view gazetteer_json() noexcept;
+std::string_view latin_words_json() noexcept;
+std::string_view arabizi_words_json() noexcept;
+std::string_view social_json() noexcept;
+
 }  // namespace kelvora::embedded

@@ -38,4 +38,11 @@ bool is_numeric(char32_t cp) noexcept {
   return in_table(kNumeric, cp);
 }
 
+bool is_extended_pictographic(char32_t cp) noexcept {
+  if (cp < 0xA9) return false;
+  return in_table(kExtendedPictographic, cp);
+}
+
+bool is_emoji_modifier(char32_t cp) noexcept { return in_table(kEmojiModifier, cp); }
+
 }  // namespace kelvora

@@ -7,6 +7,8 @@ namespace kelvora {
 bool is_alphabetic(char32_t cp) noexcept;   // Alphabetic property
 bool is_white_space(char32_t cp) noexcept;  // White_Space property
 bool is_numeric(char32_t cp) noexcept;      // general category Nd, Nl or No
+bool is_extended_pictographic(char32_t cp) noexcept;  // emoji and other pictographs
+bool is_emoji_modifier(char32_t cp) noexcept;         // the five skin-tone modifiers
 
 // ASCII letter or digit, Alphabetic, or a numeric category: the tokenizer's "alphanumeric".
 inline bool is_ascii_letter(char32_t cp) noexcept {

@@ -47,6 +47,11 @@ class Lexicon {
   std::optional<std::span<const Entry>> probe(std::string_view word) const noexcept;
   bool contains(std::string_view word) const noexcept;
   std::size_t size() const noexcept { return entries_.size(); }
+  // Calls f(key, entries) for every key, in no particular order.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const auto& [key, entries] : entries_) f(std::string_view(key), std::span<const Entry>(entries));
+  }
 
  private:
   StringMap entries_;

@@ -8,8 +8,10 @@
 namespace kelvora::py {
 namespace {
 
-constexpr const char* kParamNames[] = {"phrase", "mode", "fields", "labels",
-                                       "config", "word", "text"};
+constexpr const char* kParamNames[] = {"phrase",  "mode",    "fields",     "labels",
+                                       "config",  "word",    "text",       "phrases",
+                                       "threads", "lexicons", "gazetteers", "replace_lexicon"};
+static_assert(std::size(kParamNames) == static_cast<std::size_t>(Param::kCount));
 PyObject* g_interned[static_cast<int>(Param::kCount)] = {};
 
 // The expected kinds named in conversion messages.
@@ -111,7 +113,7 @@ bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObjec
     }
     return false;
   }
-  bool given[3] = {false, false, false};
+  bool given[kMaxParams] = {};
   for (Py_ssize_t k = 0; k < nargs; ++k) {
     slots[k] = args[k];
     given[k] = true;
@@ -196,6 +198,55 @@ bool to_string_list(Param p, PyObject* obj, std::optional<std::vector<std::strin
   }
   if (PyErr_Occurred()) return false;
   out = std::move(items);
+  return true;
+}
+
+bool conversion_error(Param p, PyObject* value, const char* kind) noexcept {
+  return wrong_type(p, value, kind);
+}
+
+bool to_text_views(Param p, PyObject* obj, std::vector<Ref>& keep,
+                   std::vector<std::string_view>& out) {
+  if (PyUnicode_Check(obj)) {
+    PyErr_Format(PyExc_TypeError,
+                 "argument '%s': a str cannot be taken as a sequence of strings; pass a list "
+                 "or tuple of str",
+                 param_name(p));
+    return false;
+  }
+  if (!PySequence_Check(obj)) return wrong_type(p, obj, kSequenceKind);
+  Ref iter(PyObject_GetIter(obj));
+  if (!iter) return fail();
+  while (Ref item{PyIter_Next(iter.get())}) {
+    if (!PyUnicode_Check(item.get())) return wrong_type(p, item.get(), kStringKind);
+    std::string_view text;
+    if (!utf8_of(item.get(), text)) return false;
+    out.push_back(text);
+    keep.push_back(std::move(item));
+  }
+  return !PyErr_Occurred() || fail();
+}
+
+bool to_flag(Param p, PyObject* obj, bool& out) noexcept {
+  if (!obj) return true;
+  if (obj != Py_True && obj != Py_False) return wrong_type(p, obj, kBoolKind);
+  out = obj == Py_True;
+  return true;
+}
+
+bool to_count(Param p, PyObject* obj, std::size_t limit, std::size_t& out) noexcept {
+  if (!obj) return true;
+  if (!PyLong_Check(obj) || PyBool_Check(obj)) return wrong_type(p, obj, "int");
+  const long long value = PyLong_AsLongLong(obj);
+  if (value == -1 && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
+    PyErr_Clear();
+  }
+  if (value < 0 || static_cast<unsigned long long>(value) > limit) {
+    PyErr_Format(PyExc_ValueError, "argument '%s': must be from 0 to %zu", param_name(p), limit);
+    return false;
+  }
+  out = static_cast<std::size_t>(value);
   return true;
 }
 

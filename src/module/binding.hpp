@@ -16,12 +16,19 @@
 
 namespace kelvora::py {
 
-enum class Param { Phrase, Mode, Fields, Labels, Config, Word, Text, kCount };
+enum class Param {
+  Phrase, Mode, Fields, Labels, Config, Word, Text,
+  // the companion pipeline's
+  Phrases, Threads, Lexicons, Gazetteers, ReplaceLexicon,
+  kCount
+};
+
+inline constexpr int kMaxParams = 4;
 
 struct Signature {
   const char* function;
-  int count;  // 1 or 3
-  Param params[3];
+  int count;  // 1 to kMaxParams; the first parameter is required, the others optional
+  Param params[kMaxParams];
 };
 
 // Interns the parameter names once, at module creation.
@@ -43,5 +50,17 @@ bool to_optional_text(Param p, PyObject* obj, std::optional<std::string_view>& o
 bool to_string_list(Param p, PyObject* obj, std::optional<std::vector<std::string>>& out);
 // nullptr means every switch false; otherwise a dict of str -> bool.
 bool to_config(Param p, PyObject* obj, AnalysisConfig& out);
+
+// Every item of a non-str sequence as UTF-8, without copies: keep holds the items, so the
+// views stay valid while keep lives.
+bool to_text_views(Param p, PyObject* obj, std::vector<Ref>& keep,
+                   std::vector<std::string_view>& out);
+// nullptr leaves out unchanged; otherwise a bool.
+bool to_flag(Param p, PyObject* obj, bool& out) noexcept;
+// nullptr leaves out unchanged; otherwise an int from 0 to limit.
+bool to_count(Param p, PyObject* obj, std::size_t limit, std::size_t& out) noexcept;
+// Raises the conversion TypeError "argument '<name>': '<type>' object cannot be converted to
+// '<kind>'"; returns false.
+bool conversion_error(Param p, PyObject* value, const char* kind) noexcept;
 
 }  // namespace kelvora::py

@@ -1,0 +1,485 @@
+// kelvora_pipeline._core: the companion pipeline's Pipeline type. Like the kelvora module it
+// binds and converts arguments with the shared binder, runs one core analysis and converts the
+// result; unlike it, its batch calls release the interpreter lock while the core works, so
+// that threads analyse phrases side by side.
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "module/binding.hpp"
+#include "module/convert.hpp"
+#include "module/errors.hpp"
+#include "pipeline/pipeline.hpp"
+#include "router/analyze.hpp"
+
+namespace kelvora::py {
+namespace {
+
+using pipeline::PipelineAnalysis;
+using pipeline::Vocabulary;
+
+// Interned keys of the pipeline's records.
+enum Key : int {
+  kText, kIsPunct, kCharOffset, kEnd, kStart, kToken, kIndex, kLang, kLatin, kConfidence,
+  kArabic, kSpans, kTokens, kStats, kEntities, kEntityType, kTokenIndices, kNerTag, kKeyCount
+};
+constexpr const char* kKeyNames[kKeyCount] = {
+    "text", "is_punct", "char_offset", "end", "start", "token", "index", "lang", "latin",
+    "confidence", "arabic", "spans", "tokens", "stats", "entities", "entity_type",
+    "token_indices", "ner_tag"};
+PyObject* g_keys[kKeyCount] = {};
+
+bool intern_keys() noexcept {
+  for (int k = 0; k < kKeyCount; ++k) {
+    if (!g_keys[k] && !(g_keys[k] = PyUnicode_InternFromString(kKeyNames[k]))) return false;
+  }
+  return true;
+}
+
+bool put(PyObject* d, Key k, Ref value) noexcept {
+  if (!value) return fail();
+  return PyDict_SetItem(d, g_keys[k], value.get()) == 0 || fail();
+}
+
+Ref size(std::size_t n) noexcept { return Ref(PyLong_FromSize_t(n)); }
+Ref real(double x) noexcept { return Ref(PyFloat_FromDouble(x)); }
+Ref none() noexcept { return Ref::borrow(Py_None); }
+Ref optional_text(std::string_view s) noexcept { return s.empty() ? none() : str(s); }
+Ref label_of(std::string_view s) noexcept {
+  return Ref(PyUnicode_InternFromString(std::string(s).c_str()));
+}
+
+template <class Range, class Conv>
+Ref list_of(const Range& items, Conv conv) noexcept {
+  Ref list(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
+  if (!list) return list;
+  Py_ssize_t k = 0;
+  for (const auto& item : items) {
+    Ref value = conv(item);
+    if (!value) return Ref();
+    PyList_SET_ITEM(list.get(), k++, value.release());
+  }
+  return list;
+}
+
+struct PipelineObject {
+  PyObject_HEAD
+  std::shared_ptr<const Vocabulary>* vocab;
+};
+
+const Vocabulary& vocab_of(PyObject* self) noexcept {
+  return **reinterpret_cast<PipelineObject*>(self)->vocab;
+}
+
+Ref original(const PipelineAnalysis& a, std::size_t start, std::size_t end) noexcept {
+  return str(a.slice(start, end));
+}
+
+Ref tokens_dict_list(const PipelineAnalysis& a) noexcept {
+  return list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
+    Ref d(PyDict_New());
+    if (!d || !put(d.get(), kText, original(a, t.start, t.end)) ||
+        !put(d.get(), kIsPunct, Ref::borrow(t.kind == pipeline::TokenKind::Punct ? Py_True : Py_False)) ||
+        !put(d.get(), kCharOffset, size(t.start)) || !put(d.get(), kEnd, size(t.end)))
+      return Ref();
+    return d;
+  });
+}
+
+// The full token analysis of the fixed module, on the original text, with the span's end, the
+// Arabic reading analysed and the token's language.
+Ref analysis_dict(const PipelineAnalysis& a, const pipeline::PipelineToken& t) noexcept {
+  TokenAnalysis copy = t.analysis;
+  copy.token = std::string(a.slice(t.start, t.end));
+  copy.char_offset = t.start;
+  Ref d = analysis_to_dict(copy);
+  if (!d || !put(d.get(), kEnd, size(t.end)) || !put(d.get(), kArabic, optional_text(t.arabic)) ||
+      !put(d.get(), kLang, label_of(t.lang)))
+    return Ref();
+  return d;
+}
+
+Ref code_switch_dict(const PipelineAnalysis& a) noexcept {
+  const pipeline::PipelineCodeSwitch cs = pipeline::code_switch(a);
+  Ref spans = list_of(cs.spans, [&](const pipeline::PipelineSpan& s) {
+    Ref d(PyDict_New());
+    if (!d || !put(d.get(), kText, original(a, s.start, s.end)) || !put(d.get(), kLang, label_of(s.lang)) ||
+        !put(d.get(), kStart, size(s.start)) || !put(d.get(), kEnd, size(s.end)))
+      return Ref();
+    return d;
+  });
+  if (!spans) return spans;
+  std::size_t index = 0;
+  Ref tokens = list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
+    Ref d(PyDict_New());
+    const auto& entries = t.analysis.entries;
+    const bool latin = !entries.empty() && entries.front().latin_word;
+    if (!d || !put(d.get(), kToken, original(a, t.start, t.end)) || !put(d.get(), kIndex, size(index++)) ||
+        !put(d.get(), kLang, label_of(t.lang)) ||
+        !put(d.get(), kLatin, latin ? str(*entries.front().latin_word) : none()) ||
+        !put(d.get(), kConfidence, real(t.lang_confidence)) || !put(d.get(), kStart, size(t.start)) ||
+        !put(d.get(), kEnd, size(t.end)) || !put(d.get(), kArabic, optional_text(t.arabic)))
+      return Ref();
+    return d;
+  });
+  if (!tokens) return tokens;
+  Ref stats(PyDict_New());
+  if (!stats) return stats;
+  for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
+    Ref value = real(cs.stats[k]);
+    Ref name = label_of(kStatLabels[k]);
+    if (!value || !name || PyDict_SetItem(stats.get(), name.get(), value.get()) != 0) return Ref();
+  }
+  Ref d(PyDict_New());
+  if (!d || !put(d.get(), kSpans, std::move(spans)) || !put(d.get(), kTokens, std::move(tokens)) ||
+      !put(d.get(), kStats, std::move(stats)))
+    return Ref();
+  return d;
+}
+
+Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner) noexcept {
+  Ref entities = list_of(ner.entities, [&](const pipeline::PipelineEntity& e) {
+    Ref d(PyDict_New());
+    Ref indices(PyList_New(static_cast<Py_ssize_t>(e.last - e.first + 1)));
+    if (!indices) return Ref();
+    for (std::size_t k = e.first; k <= e.last; ++k) {
+      Ref i = size(k);
+      if (!i) return Ref();
+      PyList_SET_ITEM(indices.get(), static_cast<Py_ssize_t>(k - e.first), i.release());
+    }
+    if (!d || !put(d.get(), kText, original(a, e.start, e.end)) ||
+        !put(d.get(), kEntityType, label_of(e.type)) || !put(d.get(), kStart, size(e.start)) ||
+        !put(d.get(), kEnd, size(e.end)) || !put(d.get(), kTokenIndices, std::move(indices)) ||
+        !put(d.get(), kConfidence, real(e.confidence)))
+      return Ref();
+    return d;
+  });
+  if (!entities) return entities;
+  Ref tokens(PyList_New(static_cast<Py_ssize_t>(a.tokens.size())));
+  if (!tokens) return tokens;
+  for (std::size_t i = 0; i < a.tokens.size(); ++i) {
+    const auto& t = a.tokens[i];
+    Ref d(PyDict_New());
+    if (!d || !put(d.get(), kToken, original(a, t.start, t.end)) || !put(d.get(), kIndex, size(i)) ||
+        !put(d.get(), kNerTag, ner.tags[i] ? label_of(*ner.tags[i]) : none()))
+      return Ref();
+    PyList_SET_ITEM(tokens.get(), static_cast<Py_ssize_t>(i), d.release());
+  }
+  Ref d(PyDict_New());
+  if (!d || !put(d.get(), kEntities, std::move(entities)) || !put(d.get(), kTokens, std::move(tokens)))
+    return Ref();
+  return d;
+}
+
+template <class Body>
+PyObject* guarded(Body body) noexcept {
+  try {
+    return body();
+  } catch (const pipeline::DocumentError& e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+    return nullptr;
+  } catch (...) {
+    return translate_exception();
+  }
+}
+
+constexpr Signature kNew{"Pipeline", 3, {Param::Lexicons, Param::Gazetteers, Param::ReplaceLexicon}};
+constexpr Signature kTokenize{"tokenize", 1, {Param::Text}};
+constexpr Signature kLookup{"lookup", 1, {Param::Word}};
+constexpr Signature kAnalyze{"analyze", 3, {Param::Phrase, Param::Mode, Param::Fields}};
+constexpr Signature kRunCodeswitch{"run_codeswitch", 1, {Param::Phrase}};
+constexpr Signature kRunNer{"run_ner", 3, {Param::Phrase, Param::Labels, Param::Config}};
+constexpr Signature kRunNerBatch{"run_ner_batch", 4,
+                                 {Param::Phrases, Param::Labels, Param::Config, Param::Threads}};
+constexpr Signature kRunCodeswitchBatch{"run_codeswitch_batch", 2, {Param::Phrases, Param::Threads}};
+
+// A sequence of (name, text) pairs of str.
+bool to_documents(Param p, PyObject* obj, std::vector<pipeline::Document>& out) {
+  if (!obj) return true;
+  Ref iter(PyObject_GetIter(obj));
+  if (!iter) return fail();
+  while (Ref item{PyIter_Next(iter.get())}) {
+    if (!PyTuple_Check(item.get()) || PyTuple_GET_SIZE(item.get()) != 2)
+      return conversion_error(p, item.get(), "tuple[str, str]");
+    std::string_view name;
+    std::string_view text;
+    if (!to_text(p, PyTuple_GET_ITEM(item.get(), 0), name) ||
+        !to_text(p, PyTuple_GET_ITEM(item.get(), 1), text))
+      return false;
+    out.push_back({std::string(name), std::string(text)});
+  }
+  return !PyErr_Occurred() || fail();
+}
+
+PyObject* pipeline_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    if (kwargs && PyDict_GET_SIZE(kwargs) > 0) {
+      PyErr_SetString(PyExc_TypeError, "Pipeline() takes its documents by position");
+      return nullptr;
+    }
+    PyObject* slots[3];
+    pipeline::VocabularySources sources;
+    const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+    if (!bind(kNew, &PyTuple_GET_ITEM(args, 0), nargs, nullptr, slots) ||
+        !to_documents(Param::Lexicons, slots[0], sources.lexicons) ||
+        !to_documents(Param::Gazetteers, slots[1], sources.gazetteers) ||
+        !to_flag(Param::ReplaceLexicon, slots[2], sources.replace_lexicon))
+      return nullptr;
+    auto vocab = std::make_unique<std::shared_ptr<const Vocabulary>>(pipeline::build_vocabulary(sources));
+    Ref self(type->tp_alloc(type, 0));
+    if (!self) return nullptr;
+    reinterpret_cast<PipelineObject*>(self.get())->vocab = vocab.release();
+    return self.release();
+  });
+}
+
+void pipeline_dealloc(PyObject* self) {
+  delete reinterpret_cast<PipelineObject*>(self)->vocab;
+  Py_TYPE(self)->tp_free(self);
+}
+
+bool one_text(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+              std::string_view& text) {
+  PyObject* slots[1];
+  return bind(sig, args, nargs, kwnames, slots) && to_text(sig.params[0], slots[0], text);
+}
+
+PyObject* tokenize_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::string_view text;
+    if (!one_text(kTokenize, args, nargs, kwnames, text)) return nullptr;
+    return tokens_dict_list(pipeline::analyze_phrase(vocab_of(self), text)).release();
+  });
+}
+
+PyObject* lookup_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::string_view word;
+    if (!one_text(kLookup, args, nargs, kwnames, word)) return nullptr;
+    const PipelineAnalysis a = pipeline::analyze_phrase(vocab_of(self), word);
+    if (a.tokens.size() == 1) return analysis_dict(a, a.tokens.front()).release();
+    // Not one token (empty, or several words): the word as a whole, like the fixed lookup.
+    pipeline::PipelineAnalysis whole;
+    whole.original = std::string(word);
+    whole.original_bytes = a.original_bytes;
+    pipeline::PipelineToken t = pipeline::analyze_single_word(vocab_of(self), word);
+    t.start = 0;
+    t.end = a.original_bytes.size() - 1;
+    whole.tokens.push_back(std::move(t));
+    return analysis_dict(whole, whole.tokens.front()).release();
+  });
+}
+
+PyObject* analyze_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    PyObject* slots[3];
+    std::string_view phrase;
+    std::optional<std::string_view> mode;
+    std::optional<std::vector<std::string>> fields;
+    if (!bind(kAnalyze, args, nargs, kwnames, slots) || !to_text(Param::Phrase, slots[0], phrase) ||
+        !to_optional_text(Param::Mode, slots[1], mode) ||
+        !to_string_list(Param::Fields, slots[2], fields))
+      return nullptr;
+    const Vocabulary& v = vocab_of(self);
+    const PipelineAnalysis a = pipeline::analyze_phrase(v, phrase);
+    switch (parse_analyze_mode(mode)) {
+      case AnalyzeMode::Ner:
+        return ner_dict(a, pipeline::find_entities(v, a)).release();
+      case AnalyzeMode::CodeSwitch:
+        return code_switch_dict(a).release();
+      case AnalyzeMode::Compact:
+        return list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
+                 Ref d(PyDict_New());
+                 if (!d || !put(d.get(), kToken, original(a, t.start, t.end)) ||
+                     !put(d.get(), kIndex, size(t.analysis.index)) || !put(d.get(), kLang, label_of(t.lang)))
+                   return Ref();
+                 return d;
+               }).release();
+      case AnalyzeMode::Full:
+        break;
+    }
+    if (fields) {
+      std::vector<TokenAnalysis> analyses;
+      analyses.reserve(a.tokens.size());
+      for (const auto& t : a.tokens) {
+        analyses.push_back(t.analysis);
+        analyses.back().token = std::string(a.slice(t.start, t.end));
+      }
+      return selected_fields_to_list(analyses, *fields).release();
+    }
+    return list_of(a.tokens, [&](const pipeline::PipelineToken& t) { return analysis_dict(a, t); }).release();
+  });
+}
+
+PyObject* run_codeswitch_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::string_view phrase;
+    if (!one_text(kRunCodeswitch, args, nargs, kwnames, phrase)) return nullptr;
+    return code_switch_dict(pipeline::analyze_phrase(vocab_of(self), phrase)).release();
+  });
+}
+
+PyObject* run_ner_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    PyObject* slots[3];
+    std::string_view phrase;
+    std::optional<std::vector<std::string>> labels;
+    AnalysisConfig config;
+    if (!bind(kRunNer, args, nargs, kwnames, slots) || !to_text(Param::Phrase, slots[0], phrase) ||
+        !to_string_list(Param::Labels, slots[1], labels) || !to_config(Param::Config, slots[2], config))
+      return nullptr;
+    const Vocabulary& v = vocab_of(self);
+    const PipelineAnalysis a = pipeline::analyze_phrase(v, phrase, config);
+    pipeline::PipelineNer ner = pipeline::find_entities(v, a, config.disable_ner_triggers);
+    if (labels) pipeline::filter_entities(ner, *labels);
+    return ner_dict(a, ner).release();
+  });
+}
+
+// Runs work(i) for i in [0, n) on `threads` threads without the interpreter lock. The first
+// exception of any thread is rethrown here, with the lock held again.
+template <class Work>
+void run_without_lock(std::size_t n, std::size_t threads, Work work) {
+  std::exception_ptr error;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex error_lock;
+  auto worker = [&] {
+    try {
+      for (std::size_t i = next++; i < n && !failed; i = next++) work(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> guard(error_lock);
+      if (!error) error = std::current_exception();
+      failed = true;
+    }
+  };
+  Py_BEGIN_ALLOW_THREADS
+  if (threads <= 1 || n <= 1) {
+    worker();
+  } else {
+    std::vector<std::thread> pool;
+    const std::size_t count = std::min(threads, n);
+    pool.reserve(count - 1);
+    try {
+      for (std::size_t k = 1; k < count; ++k) pool.emplace_back(worker);
+    } catch (...) {
+      // Fewer threads than asked: the ones started, and this one, do the work.
+    }
+    worker();
+    for (auto& t : pool) t.join();
+  }
+  Py_END_ALLOW_THREADS
+  if (error) std::rethrow_exception(error);
+}
+
+std::size_t default_threads() noexcept {
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw ? hw : 1;
+}
+
+constexpr std::size_t kMaxThreads = 1024;
+
+PyObject* run_ner_batch_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    PyObject* slots[4];
+    std::vector<Ref> keep;
+    std::vector<std::string_view> phrases;
+    std::optional<std::vector<std::string>> labels;
+    AnalysisConfig config;
+    std::size_t threads = 1;
+    if (!bind(kRunNerBatch, args, nargs, kwnames, slots) ||
+        !to_text_views(Param::Phrases, slots[0], keep, phrases) ||
+        !to_string_list(Param::Labels, slots[1], labels) || !to_config(Param::Config, slots[2], config) ||
+        !to_count(Param::Threads, slots[3], kMaxThreads, threads))
+      return nullptr;
+    if (threads == 0) threads = default_threads();
+    const Vocabulary& v = vocab_of(self);
+    std::vector<PipelineAnalysis> analyses(phrases.size());
+    std::vector<pipeline::PipelineNer> results(phrases.size());
+    run_without_lock(phrases.size(), threads, [&](std::size_t i) {
+      analyses[i] = pipeline::analyze_phrase(v, phrases[i], config);
+      results[i] = pipeline::find_entities(v, analyses[i], config.disable_ner_triggers);
+      if (labels) pipeline::filter_entities(results[i], *labels);
+    });
+    std::size_t i = 0;
+    return list_of(results, [&](const pipeline::PipelineNer& r) { return ner_dict(analyses[i++], r); })
+        .release();
+  });
+}
+
+PyObject* run_codeswitch_batch_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                      PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    PyObject* slots[2];
+    std::vector<Ref> keep;
+    std::vector<std::string_view> phrases;
+    std::size_t threads = 1;
+    if (!bind(kRunCodeswitchBatch, args, nargs, kwnames, slots) ||
+        !to_text_views(Param::Phrases, slots[0], keep, phrases) ||
+        !to_count(Param::Threads, slots[1], kMaxThreads, threads))
+      return nullptr;
+    if (threads == 0) threads = default_threads();
+    const Vocabulary& v = vocab_of(self);
+    std::vector<PipelineAnalysis> analyses(phrases.size());
+    run_without_lock(phrases.size(), threads,
+                     [&](std::size_t i) { analyses[i] = pipeline::analyze_phrase(v, phrases[i]); });
+    return list_of(analyses, [&](const PipelineAnalysis& a) { return code_switch_dict(a); }).release();
+  });
+}
+
+template <PyObject* (*F)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
+constexpr PyCFunction fastcall() {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F));
+}
+
+PyMethodDef g_methods[] = {
+    {"tokenize", fastcall<tokenize_method>(), METH_FASTCALL | METH_KEYWORDS,
+     "tokenize($self, text)\n--\n\nTokens with offsets into the original text."},
+    {"lookup", fastcall<lookup_method>(), METH_FASTCALL | METH_KEYWORDS,
+     "lookup($self, word)\n--\n\nThe analysis of one word, in either script."},
+    {"analyze", fastcall<analyze_method>(), METH_FASTCALL | METH_KEYWORDS,
+     "analyze($self, phrase, mode=None, fields=None)\n--\n\nThe analysis of every token."},
+    {"run_codeswitch", fastcall<run_codeswitch_method>(), METH_FASTCALL | METH_KEYWORDS,
+     "run_codeswitch($self, phrase)\n--\n\nThe language of every token, spans and percentages."},
+    {"run_ner", fastcall<run_ner_method>(), METH_FASTCALL | METH_KEYWORDS,
+     "run_ner($self, phrase, labels=None, config=None)\n--\n\nNamed entities and tagged tokens."},
+    {"run_ner_batch", fastcall<run_ner_batch_method>(), METH_FASTCALL | METH_KEYWORDS,
+     "run_ner_batch($self, phrases, labels=None, config=None, threads=None)\n--\n\n"
+     "run_ner over many phrases, on threads that run without the interpreter lock."},
+    {"run_codeswitch_batch", fastcall<run_codeswitch_batch_method>(), METH_FASTCALL | METH_KEYWORDS,
+     "run_codeswitch_batch($self, phrases, threads=None)\n--\n\n"
+     "run_codeswitch over many phrases, on threads that run without the interpreter lock."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyTypeObject g_pipeline_type = {
+    PyVarObject_HEAD_INIT(nullptr, 0)
+    "kelvora_pipeline._core.Pipeline",  // tp_name
+    sizeof(PipelineObject),              // tp_basicsize
+};
+
+PyModuleDef g_module_def = {
+    PyModuleDef_HEAD_INIT, "kelvora_pipeline._core", "", -1, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+}  // namespace kelvora::py
+
+PyMODINIT_FUNC PyInit__core(void) {
+  using namespace kelvora::py;
+  if (!intern_parameter_names() || !intern_result_strings() || !intern_keys() ||
+      !create_internal_failure_type())
+    return fail();
+  g_pipeline_type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
+  g_pipeline_type.tp_doc = "The analysis of real mixed-script comments with the built-in and the user's vocabularies.";
+  g_pipeline_type.tp_new = pipeline_new;
+  g_pipeline_type.tp_dealloc = pipeline_dealloc;
+  g_pipeline_type.tp_methods = g_methods;
+  if (PyType_Ready(&g_pipeline_type) < 0) return nullptr;
+  Ref module(PyModule_Create(&g_module_def));
+  if (!module) return nullptr;
+  if (PyModule_AddObjectRef(module.get(), "Pipeline", reinterpret_cast<PyObject*>(&g_pipeline_type)) < 0)
+    return nullptr;
+  return module.release();
+}

@@ -1,0 +1,581 @@
+#include "pipeline/pipeline.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "codeswitch/codeswitch.hpp"
+#include "common/unicode_props.hpp"
+#include "common/utf8.hpp"
+#include "ner_mod/rules.hpp"
+#include "ner_mod/vocabulary.hpp"
+#include "pipeline/fold.hpp"
+#include "semantics/tagger.hpp"
+#include "textprep/arabic.hpp"
+#include "textprep/arabizi.hpp"
+#include "tokenizer/tokenizer.hpp"
+
+namespace kelvora::pipeline {
+
+namespace {
+
+constexpr std::string_view kDarija = "darija";
+constexpr std::string_view kFr = "fr";
+constexpr std::string_view kEn = "en";
+constexpr std::string_view kEs = "es";
+constexpr std::string_view kNum = "num";
+constexpr std::string_view kPunct = "punct";
+constexpr std::string_view kOther = "other";
+constexpr std::string_view kUnknown = "unknown";
+
+// A sense found only through a spelling fold is a little less certain than a direct one.
+constexpr double kFoldedConfidence = 0.9;
+
+bool has_arabic(std::string_view s) noexcept {
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    if (is_arabic_char(decode_one(s, pos))) return true;
+  }
+  return false;
+}
+
+bool has_ascii_letter(std::string_view s) noexcept {
+  return std::any_of(s.begin(), s.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); });
+}
+
+// Arabizi writes some Arabic letters as digits inside words: 3afak, m3a, 7ta, s9ar.
+bool has_arabizi_digit(std::string_view s) noexcept {
+  bool letter = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (is_ascii_letter(static_cast<unsigned char>(c))) letter = true;
+    if ((c == '2' || c == '3' || c == '5' || c == '7' || c == '8' || c == '9') && letter) return true;
+    if ((c == '3' || c == '7' || c == '9') && i + 1 < s.size() &&
+        is_ascii_letter(static_cast<unsigned char>(s[i + 1])))
+      return true;
+  }
+  return false;
+}
+
+// Latin-script unit and currency words, as the semantic tagger knows them in Arabic script.
+std::string_view latin_semantic_word(std::string_view folded) noexcept {
+  struct Row {
+    std::string_view latin;
+    std::string_view arabic;
+  };
+  static constexpr Row kRows[] = {
+      {"dh", "درهم"},      {"dhs", "درهم"},     {"dirham", "درهم"},  {"dirhams", "درهم"},
+      {"drahm", "دراهم"},  {"drahem", "دراهم"}, {"drham", "دراهم"},  {"drhm", "درهم"},
+      {"mad", "درهم"},     {"euro", "يورو"},    {"euros", "يورو"},   {"eur", "يورو"},
+      {"dollar", "دولار"}, {"dollars", "دولار"}, {"usd", "دولار"},   {"centimes", "سنتيم"},
+      {"ryal", "سنتيم"},   {"km", "كلم"},       {"kg", "كيلو"},      {"kilo", "كيلو"},
+      {"kilos", "كيلو"},   {"metre", "متر"},    {"m2", "متر"},       {"litre", "لتر"},
+      {"heures", "ساعات"}, {"heure", "ساعة"},   {"minutes", "دقايق"}, {"min", "دقيقة"},
+  };
+  for (const Row& r : kRows) {
+    if (r.latin == folded) return r.arabic;
+  }
+  return {};
+}
+
+TokenKind kind_of(const Token& t) {
+  if (t.is_punct) return TokenKind::Punct;
+  std::size_t pos = 0;
+  const char32_t first = decode_one(t.text, pos);
+  if (is_emoji_part(first)) return TokenKind::Emoji;
+  if (first == U'@' && t.text.size() > 1) return TokenKind::Handle;
+  if (first == U'#' && t.text.size() > 1) return TokenKind::Hashtag;
+  return TokenKind::Word;
+}
+
+// Lexicon analysis of an Arabic-script word: as written, then through its fold.
+TokenAnalysis analyze_arabic(const Vocabulary& v, std::string_view word, const AnalysisConfig& config) {
+  TokenAnalysis a = analyze_word(v.lexicon, word, config.disable_lexicon, config.disable_morphology);
+  if (!a.entries.empty() || config.disable_lexicon) return a;
+  const std::string folded = fold_arabic(word);
+  if (folded.empty()) return a;
+  TokenAnalysis b = analyze_word(v.folded_lexicon, folded, false, config.disable_morphology);
+  if (b.entries.empty()) return a;
+  a.entries = b.entries;
+  a.stem = b.stem ? std::move(b.stem) : std::optional<StemMatch>(StemMatch{folded, {}, {}, true});
+  a.confidence = b.confidence * kFoldedConfidence;
+  return a;
+}
+
+std::string_view entries_label(const TokenAnalysis& a, bool arabic) noexcept {
+  if (a.entries.empty()) return arabic ? kDarija : kUnknown;
+  if (a.entries.size() > 1 && arabic) {
+    for (const Entry& e : a.entries) {
+      if (e.lang == kDarija) return kDarija;
+    }
+  }
+  return a.entries.front().lang;
+}
+
+// Labels that follow from the semantic tag: punctuation, web and e-mail addresses and phone
+// numbers; a number written in digits is "num" (the 200 of 200 dh too). A word keeps its
+// language whatever its tag: جوج, الأول and درهم are Darija words.
+std::optional<std::string_view> semantic_label(const TokenAnalysis& a, bool has_letters) noexcept {
+  if (!a.semantic) return std::nullopt;
+  switch (*a.semantic) {
+    case SemanticTag::Punct: return kPunct;
+    case SemanticTag::Url: case SemanticTag::Email: case SemanticTag::Phone: return kOther;
+    default: return has_letters ? std::nullopt : std::optional(kNum);
+  }
+}
+
+std::string_view bit_label(std::uint8_t bit) noexcept {
+  switch (bit) {
+    case kBitFr: return kFr;
+    case kBitEn: return kEn;
+    case kBitEs: return kEs;
+    default: return kDarija;
+  }
+}
+
+std::uint8_t label_bit(std::string_view lang) noexcept {
+  if (lang == kFr) return kBitFr;
+  if (lang == kEn) return kBitEn;
+  if (lang == kEs) return kBitEs;
+  if (lang == kDarija) return kBitDarija;
+  return 0;
+}
+
+// Word shapes that only one of the three languages has, for a Latin word in no list.
+std::uint8_t shape_guess(std::string_view folded, std::string_view written) noexcept {
+  std::size_t pos = 0;
+  while (pos < written.size()) {
+    const char32_t cp = decode_one(written, pos);
+    if (cp == 0xE9 || cp == 0xE8 || cp == 0xEA || cp == 0xE0 || cp == 0xE7 || cp == 0xF9 ||
+        cp == 0xE2 || cp == 0xEE || cp == 0xF4 || cp == 0xFB || cp == 0x153)
+      return kBitFr;  // é è ê à ç ù â î ô û œ
+    if (cp == 0xF1 || cp == 0xE1 || cp == 0xED || cp == 0xF3 || cp == 0xFA || cp == 0xBF ||
+        cp == 0xA1)
+      return kBitEs;  // ñ á í ó ú ¿ ¡
+  }
+  auto ends = [&](std::string_view e) { return folded.size() > e.size() + 2 && folded.ends_with(e); };
+  for (std::string_view e : {"tion", "tions", "ment", "ments", "eux", "euse", "eur", "eurs", "ique",
+                             "iques", "aient", "ait", "ais", "ez", "oir", "ette", "isme", "iste"})
+    if (ends(e)) return kBitFr;
+  for (std::string_view e : {"ing", "ings", "ness", "ship", "ful", "less", "ly", "ght", "ould"})
+    if (ends(e)) return kBitEn;
+  for (std::string_view e : {"cion", "ciones", "dad", "mente", "ando", "iendo", "ado", "ada"})
+    if (ends(e)) return kBitEs;
+  return 0;
+}
+
+struct LatinEvidence {
+  std::uint8_t options = 0;  // LatinLang bits the word may be
+  bool certain = false;      // one language, from a list or an Arabizi digit
+};
+
+LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, const std::string& folded) {
+  LatinEvidence e;
+  if (has_arabizi_digit(folded)) return {kBitDarija, true};
+  if (const auto it = v.latin_words.find(folded); it != v.latin_words.end()) {
+    e.options = it->second;
+    e.certain = std::has_single_bit(e.options) && !v.ambiguous_latin.contains(folded);
+    return e;
+  }
+  if (const std::uint8_t guess = shape_guess(folded, written)) return {guess, false};
+  return e;
+}
+
+// The language of every Latin word: certain words first, then each uncertain word takes the
+// language most common among the certain words near it, among the languages it may be.
+void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<LatinEvidence>& ev) {
+  const std::size_t n = tokens.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    PipelineToken& t = tokens[i];
+    if (!t.latin || !t.lang.empty()) continue;
+    if (ev[i].certain) {
+      t.lang = bit_label(ev[i].options);
+      t.lang_confidence = 0.9;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    PipelineToken& t = tokens[i];
+    if (!t.latin || !t.lang.empty()) continue;
+    // Votes of the certain words, nearer ones weighing more; a word in the lexicon through its
+    // transliteration votes for Darija (or its loan's language).
+    std::array<double, 4> votes{};  // by bit: fr en es darija
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k == i || tokens[k].lang.empty()) continue;
+      const std::uint8_t bit = label_bit(tokens[k].lang);
+      if (!bit || !tokens[k].latin) continue;
+      const double distance = static_cast<double>(k > i ? k - i : i - k);
+      votes[static_cast<std::size_t>(std::countr_zero(bit))] += 1.0 / distance;
+    }
+    std::uint8_t options = ev[i].options;
+    if (!t.analysis.entries.empty()) options |= label_bit(entries_label(t.analysis, true));
+    std::uint8_t best = 0;
+    double best_votes = -1.0;
+    for (std::uint8_t bit : {std::uint8_t{kBitDarija}, std::uint8_t{kBitFr}, std::uint8_t{kBitEn}, std::uint8_t{kBitEs}}) {
+      if (options && !(options & bit)) continue;
+      const double w = votes[static_cast<std::size_t>(std::countr_zero(bit))];
+      if (w > best_votes) {
+        best = bit;
+        best_votes = w;
+      }
+    }
+    t.lang = bit_label(best);
+    t.lang_confidence = options ? 0.6 : 0.4;
+  }
+}
+
+}  // namespace
+
+PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, const AnalysisConfig& config) {
+  PipelineAnalysis out;
+  out.original = std::string(phrase);
+  {
+    std::size_t pos = 0;
+    out.original_bytes.reserve(phrase.size() + 1);
+    while (pos < phrase.size()) {
+      out.original_bytes.push_back(pos);
+      decode_one(phrase, pos);
+    }
+    out.original_bytes.push_back(phrase.size());
+  }
+  const CleanText clean = clean_social_text(phrase, v.html_entities);
+  const std::vector<Token> tokens = tokenize(clean.text);
+  const std::size_t n = tokens.size();
+  out.tokens.resize(n);
+  std::vector<LatinEvidence> evidence(n);
+  std::vector<std::string> semantic_texts(n);
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const Token& tok = tokens[i];
+    PipelineToken& t = out.tokens[i];
+    t.start = clean.original_begin(tok.char_offset);
+    t.end = clean.original_end(tok.char_offset + count_code_points(tok.text));
+    t.text = tok.text;
+    t.kind = kind_of(tok);
+    t.analysis.index = i;
+    t.analysis.char_offset = t.start;
+    semantic_texts[i] = tok.text;
+    if (t.kind == TokenKind::Punct) {
+      t.analysis.token = tok.text;
+      t.analysis.semantic = SemanticTag::Punct;
+      t.lang = kPunct;
+      t.lang_confidence = 1.0;
+      continue;
+    }
+    if (t.kind != TokenKind::Word) {
+      t.analysis.token = tok.text;
+      t.lang = kOther;
+      t.lang_confidence = 1.0;
+      continue;
+    }
+    if (has_arabic(tok.text)) {
+      t.arabic = tok.text;
+      t.analysis = analyze_arabic(v, tok.text, config);
+    } else if (has_ascii_letter(tok.text) && !classify_token(tok.text)) {
+      t.latin = true;
+      std::size_t pos = 0;
+      const char32_t first = decode_one(tok.text, pos);
+      t.capitalized = first >= U'A' && first <= U'Z';
+      const std::string folded = fold_latin(tok.text);
+      evidence[i] = latin_evidence(v, tok.text, folded);
+      if (const std::string_view unit = latin_semantic_word(folded); !unit.empty()) {
+        semantic_texts[i] = std::string(unit);
+      }
+      const bool european = evidence[i].certain && !(evidence[i].options & kBitDarija);
+      if (!european) {
+        // The Arabizi reading: its lexicon senses make the word Darija or a known loan.
+        t.arabic = arabizi_to_arabic(folded);
+        t.analysis = analyze_arabic(v, t.arabic, config);
+        if (semantic_texts[i] == tok.text) semantic_texts[i] = t.arabic;
+      }
+    }
+    t.analysis.token = tok.text;
+    t.analysis.index = i;
+    t.analysis.char_offset = t.start;
+  }
+
+  if (!config.disable_semantic && n > 0) {
+    std::vector<std::string_view> texts(semantic_texts.begin(), semantic_texts.end());
+    const std::vector<OptionalTag> tags = tag_semantics(texts);
+    for (std::size_t i = 0; i < n; ++i) {
+      OptionalTag tag = tags[i];
+      if (!tag) continue;
+      if (config.disable_temporal && (*tag == SemanticTag::Time || *tag == SemanticTag::Date)) continue;
+      TokenAnalysis& a = out.tokens[i].analysis;
+      if (a.semantic) continue;
+      a.semantic = tag;
+      if (a.confidence == 0.0) a.confidence = 0.6;
+    }
+  }
+
+  for (std::size_t i = 0; i < n; ++i) {
+    PipelineToken& t = out.tokens[i];
+    if (!t.lang.empty()) continue;
+    if (const auto label = semantic_label(t.analysis, t.latin || !t.arabic.empty())) {
+      t.lang = *label;
+      t.lang_confidence = 1.0;
+    } else if (!t.latin) {
+      const bool arabic = !t.arabic.empty();
+      t.lang = arabic ? entries_label(t.analysis, true) : kOther;
+      t.lang_confidence = arabic ? (t.analysis.entries.empty() ? 0.5 : t.analysis.confidence) : 1.0;
+    }
+  }
+  label_latin_words(out.tokens, evidence);
+  return out;
+}
+
+PipelineToken analyze_single_word(const Vocabulary& v, std::string_view word) {
+  PipelineAnalysis a = analyze_phrase(v, word);
+  if (a.tokens.size() == 1) return std::move(a.tokens.front());
+  PipelineToken t;
+  t.text = std::string(word);
+  t.end = count_code_points(word);
+  t.analysis = analyze_arabic(v, word, {});
+  t.arabic = has_arabic(word) ? std::string(word) : std::string();
+  t.lang = entries_label(t.analysis, has_arabic(word));
+  return t;
+}
+
+PipelineCodeSwitch code_switch(const PipelineAnalysis& a) {
+  PipelineCodeSwitch out;
+  std::array<std::size_t, 8> counts{};
+  for (std::size_t i = 0; i < a.tokens.size(); ++i) {
+    const PipelineToken& t = a.tokens[i];
+    std::size_t slot = kStatLabels.size() - 1;
+    for (std::size_t k = 0; k + 1 < kStatLabels.size(); ++k) {
+      if (kStatLabels[k] == t.lang) slot = k;
+    }
+    ++counts[slot];
+    if (!out.spans.empty() && out.spans.back().lang == t.lang) {
+      out.spans.back().end = t.end;
+      out.spans.back().last = i;
+    } else {
+      out.spans.push_back(PipelineSpan{t.start, t.end, t.lang, i, i});
+    }
+  }
+  if (const std::size_t n = a.tokens.size(); n > 0) {
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      out.stats[k] = std::round(static_cast<double>(counts[k]) / static_cast<double>(n) * 10000.0) / 100.0;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Clitics written before a name: Arabic script (folded forms) and Arabizi.
+constexpr std::string_view kArabicPrefixes[] = {"وال", "فال", "بال", "كال", "لل", "ال", "و", "ف", "ب", "ل"};
+constexpr std::string_view kLatinPrefixes[] = {"l", "el", "al", "f", "fl", "b", "bl", "w", "wl"};
+constexpr std::string_view kNameConnectors[] = {"بن", "بنت", "ابن", "ولد", "ben", "bin", "ibn", "bent", "ould", "el"};
+
+bool is_connector(std::string_view folded) noexcept {
+  return std::find(std::begin(kNameConnectors), std::end(kNameConnectors), folded) != std::end(kNameConnectors);
+}
+
+std::string_view label_of(std::uint8_t kinds) noexcept {
+  if (kinds & kOrganisation) return ner::label::kOrg;
+  if (kinds & kPlace) return ner::label::kLoc;
+  if (kinds & (kFirstName | kSurname)) return ner::label::kPerson;
+  if (kinds & (kNationality | kLanguage | kReligion)) return ner::label::kMisc;
+  return {};
+}
+
+constexpr std::uint8_t kPersonKinds = kFirstName | kSurname;
+
+struct NameHit {
+  std::uint8_t kinds = 0;
+  bool conjunction = false;  // found after removing "و"/"w": a second name, not the same one
+};
+
+NameHit find_name(const Vocabulary& v, std::string_view folded, bool arabic) {
+  if (const auto it = v.names.find(folded); it != v.names.end()) return {it->second, false};
+  if (arabic) {
+    for (std::string_view p : kArabicPrefixes) {
+      if (!folded.starts_with(p)) continue;
+      const std::string_view rest = folded.substr(p.size());
+      if (count_code_points(rest) < 2) continue;
+      if (const auto it = v.names.find(rest); it != v.names.end()) {
+        // A first name after the article is no name (الكريم, العلي): only places and groups.
+        const std::uint8_t kinds = p.ends_with("ال") ? (it->second & ~kPersonKinds) : it->second;
+        if (kinds) return {kinds, p == "و"};
+      }
+      if (!p.ends_with("ال")) {
+        const std::string with_article = "ال" + std::string(rest);
+        if (const auto it = v.names.find(with_article); it != v.names.end()) return {it->second, p == "و"};
+      }
+    }
+    return {};
+  }
+  for (std::string_view p : kLatinPrefixes) {
+    if (!folded.starts_with(p) || folded.size() < p.size() + 3) continue;
+    const std::string_view rest = folded.substr(p.size());
+    if (const auto it = v.names.find(rest); it != v.names.end()) {
+      // Glued clitics go with places and groups (fl maghrib, lmaghribi), not with first names.
+      const std::uint8_t kinds = it->second & ~kPersonKinds;
+      if (kinds) return {kinds, p == "w"};
+    }
+  }
+  return {};
+}
+
+bool is_name_token(const PipelineToken& t) noexcept {
+  return (t.kind == TokenKind::Word || t.kind == TokenKind::Hashtag) && !t.text.empty();
+}
+
+std::string folded_name_key(const PipelineToken& t) {
+  std::string_view text = t.text;
+  if (t.kind == TokenKind::Hashtag) text.remove_prefix(1);
+  return fold_word(text);
+}
+
+// A word that is ordinary vocabulary as well as a name: a name only with capital evidence
+// (Latin), or when it stands beside another name.
+bool is_common_word(const Vocabulary& v, const PipelineToken& t, const std::string& folded) {
+  if (t.latin) return v.latin_words.contains(folded);
+  return !t.analysis.entries.empty() && !t.analysis.stem;
+}
+
+}  // namespace
+
+PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool disable_ner_triggers) {
+  const std::size_t n = a.tokens.size();
+  // The entity rules read Arabic script: each token in its Arabic reading where it has one.
+  std::vector<TokenAnalysis> rule_tokens(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    rule_tokens[i] = a.tokens[i].analysis;
+    if (!a.tokens[i].arabic.empty()) rule_tokens[i].token = a.tokens[i].arabic;
+    rule_tokens[i].index = i;
+  }
+  std::vector<ner::EntityCandidate> c(n);
+  std::uint32_t counter = 0;
+  ner::apply_semantic_stage(rule_tokens, c, counter);
+  ner::merge_semantic_spans(c);
+  if (!disable_ner_triggers) {
+    ner::apply_title_rule(rule_tokens, c, counter);
+    ner::apply_street_rule(rule_tokens, c, counter);
+    ner::apply_org_rule(rule_tokens, c, counter);
+    ner::apply_facility_rule(rule_tokens, c, counter);
+    ner::apply_event_rule(rule_tokens, c, counter);
+
+    std::vector<std::string> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (is_name_token(a.tokens[i])) keys[i] = folded_name_key(a.tokens[i]);
+    }
+    std::vector<NameHit> hits(n);
+    std::size_t i = 0;
+    while (i < n) {
+      if (c[i].labelled() || keys[i].empty() || v.function_words.contains(keys[i])) {
+        ++i;
+        continue;
+      }
+      // Several words, longest first.
+      std::size_t matched = 0;
+      for (std::size_t len = std::min<std::size_t>(v.longest_name_words, n - i); len >= 2 && !matched; --len) {
+        std::string joined = keys[i];
+        bool ok = true;
+        for (std::size_t k = i + 1; k < i + len && ok; ++k) {
+          ok = !keys[k].empty() && !c[k].labelled();
+          joined += ' ';
+          joined += keys[k];
+        }
+        if (!ok) continue;
+        NameHit hit;
+        if (const auto it = v.names.find(joined); it != v.names.end()) hit.kinds = it->second;
+        if (!hit.kinds && !a.tokens[i].latin) {
+          // فالدار البيضاء: a clitic on the first word.
+          for (std::string_view p : kArabicPrefixes) {
+            if (!joined.starts_with(p)) continue;
+            const std::string rest = joined.substr(p.size());
+            if (const auto it = v.names.find(rest); it != v.names.end()) hit.kinds = it->second;
+            else if (const auto it2 = v.names.find("ال" + rest); !p.ends_with("ال") && it2 != v.names.end())
+              hit.kinds = it2->second;
+            if (hit.kinds) break;
+          }
+        }
+        const std::string_view label = label_of(hit.kinds);
+        if (label.empty()) continue;
+        for (std::size_t k = i; k < i + len; ++k) c[k].set(label, 0.8, counter);
+        ++counter;
+        matched = len;
+      }
+      if (matched) {
+        i += matched;
+        continue;
+      }
+      const PipelineToken& t = a.tokens[i];
+      NameHit hit = find_name(v, keys[i], !t.latin);
+      if (!hit.kinds && t.analysis.stem && !t.latin && !a.tokens[i].arabic.empty()) {
+        hit = find_name(v, fold_arabic(t.analysis.stem->matched_stem), true);
+        hit.kinds &= ~kPersonKinds;  // a stem stripped of clitics is no first name
+      }
+      const std::string_view label = label_of(hit.kinds);
+      if (!label.empty()) {
+        const bool person_only = !(hit.kinds & ~kPersonKinds);
+        bool accept = true;
+        if (is_common_word(v, t, keys[i])) {
+          // Capitals count only where a sentence does not begin.
+          const bool capital = t.latin && t.capitalized && i > 0;
+          const bool beside_name =
+              (i > 0 && hits[i - 1].kinds & kPersonKinds) ||
+              (i + 1 < n && (find_name(v, keys[i + 1], !a.tokens[i + 1].latin).kinds & kPersonKinds));
+          accept = capital || (person_only && beside_name) || (!person_only && t.latin && t.capitalized);
+        }
+        if (accept) {
+          hits[i] = hit;
+          const double confidence = person_only ? 0.7 : 0.75;
+          // A surname or a second first name joins the person before it, through a connector
+          // (Mohamed ben Ali) or directly (Aziz Akhannouch), unless a conjunction starts it.
+          std::size_t joined_to = n;
+          if (label == ner::label::kPerson && !hit.conjunction && i > 0) {
+            if (c[i - 1].label == ner::label::kPerson) {
+              joined_to = i - 1;
+            } else if (i > 1 && is_connector(keys[i - 1]) && !c[i - 1].labelled() &&
+                       c[i - 2].label == ner::label::kPerson) {
+              c[i - 1].set(label, confidence, c[i - 2].span_id);
+              joined_to = i - 2;
+            }
+          }
+          if (joined_to < n) {
+            c[i].set(label, confidence, c[joined_to].span_id);
+          } else {
+            c[i].set(label, confidence, counter++);
+          }
+        }
+      } else if (t.latin && t.capitalized && i > 0 && c[i - 1].label == ner::label::kPerson &&
+                 a.tokens[i - 1].latin && !v.latin_words.contains(keys[i]) &&
+                 !v.function_words.contains(keys[i])) {
+        // A capitalised unknown word after a Latin-script name: its surname.
+        c[i].set(ner::label::kPerson, 0.6, c[i - 1].span_id);
+      }
+      ++i;
+    }
+  }
+
+  PipelineNer out;
+  out.tags.resize(n);
+  std::size_t i = 0;
+  while (i < n) {
+    if (!c[i].labelled()) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j + 1 < n && c[j + 1].label == c[i].label && c[j + 1].span_id == c[i].span_id) ++j;
+    PipelineEntity e{a.tokens[i].start, a.tokens[j].end, *c[i].label, i, j, 0.0};
+    for (std::size_t k = i; k <= j; ++k) e.confidence = std::max(e.confidence, c[k].confidence);
+    out.entities.push_back(e);
+    i = j + 1;
+  }
+  for (std::size_t k = 0; k < n; ++k) out.tags[k] = c[k].label;
+  return out;
+}
+
+void filter_entities(PipelineNer& ner, const std::vector<std::string>& labels) {
+  const auto keeps = [&](std::string_view type) {
+    return std::find(labels.begin(), labels.end(), type) != labels.end();
+  };
+  std::erase_if(ner.entities, [&](const PipelineEntity& e) { return !keeps(e.type); });
+  for (auto& tag : ner.tags) {
+    if (tag && !keeps(*tag)) tag.reset();
+  }
+}
+
+}  // namespace kelvora::pipeline

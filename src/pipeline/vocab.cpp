@@ -1,0 +1,356 @@
+#include "pipeline/vocab.hpp"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+
+#include "common/embedded.hpp"
+#include "common/internal_error.hpp"
+#include "pipeline/fold.hpp"
+
+namespace kelvora::pipeline {
+
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// 1-based line and column (in code points) of a byte offset.
+std::string position_text(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\n') {
+      ++line;
+      column = 1;
+    } else if ((b & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+// Reads one document of nested objects and arrays of strings with the On-Demand parser,
+// reporting the first problem with its position.
+class DocumentReader {
+ public:
+  explicit DocumentReader(const Document& doc) : doc_(doc), padded_(doc.text) {
+    if (const auto error = parser_.iterate(padded_).get(json_)) fail_here(error);
+  }
+
+  [[noreturn]] void fail(std::size_t offset, const std::string& what) const {
+    throw DocumentError(doc_.name + ": " + what + " at " + position_text(doc_.text, offset));
+  }
+
+  std::size_t here() noexcept {
+    const char* p = nullptr;
+    if (json_.current_location().get(p)) return doc_.text.size();
+    return static_cast<std::size_t>(p - padded_.data());
+  }
+
+  [[noreturn]] void fail_here(simdjson::error_code error) {
+    std::string message = simdjson::error_message(error);
+    if (!message.empty() && message.back() == '.') message.pop_back();
+    fail(here(), "invalid JSON: " + message);
+  }
+
+  void check(simdjson::error_code error) {
+    if (error) fail_here(error);
+  }
+
+  od::object root() {
+    od::object object;
+    const auto error = json_.get_object().get(object);
+    if (error == simdjson::INCORRECT_TYPE) fail(here(), "expected a JSON object at the top");
+    if (error) fail_unbalanced();
+    return object;
+  }
+
+  // The parser refuses a root object whose last token is not its closing brace before it
+  // reads any of it; matching the brackets tells a cut-off document from trailing text.
+  [[noreturn]] void fail_unbalanced() const {
+    const std::string_view text = doc_.text;
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (in_string) {
+        if (c == '\\') ++i;
+        else if (c == '"') in_string = false;
+      } else if (c == '"') {
+        in_string = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && depth > 0 && --depth == 0) {
+        std::size_t j = i + 1;
+        while (j < text.size() && (text[j] == ' ' || text[j] == '\n' || text[j] == '\r' || text[j] == '\t')) ++j;
+        fail(j, "unexpected characters after the document");
+      }
+    }
+    fail(text.size(), "invalid JSON: the document ends inside an object or array");
+  }
+
+  // Calls f(name, value) for every member of an object.
+  template <class F>
+  void members(od::object object, F&& f) {
+    for (auto field_result : object) {
+      od::field field;
+      check(std::move(field_result).get(field));
+      std::string_view name;
+      check(field.unescaped_key().get(name));
+      const std::string key(name);  // the parser reuses its buffer for the next key
+      f(key, field.value());
+    }
+  }
+
+  od::object object_of(od::value value, std::string_view context) {
+    od::object object;
+    if (value.get_object().get(object)) fail(here(), std::string(context) + " must be an object");
+    return object;
+  }
+
+  // Calls f(string) for every item of an array of strings.
+  template <class F>
+  void strings(od::value value, std::string_view context, F&& f) {
+    od::array array;
+    if (value.get_array().get(array)) fail(here(), std::string(context) + " must be an array of strings");
+    for (auto item_result : array) {
+      od::value item;
+      check(std::move(item_result).get(item));
+      const std::size_t at = here();
+      std::string_view text;
+      if (item.get_string().get(text)) fail(at, std::string(context) + " must hold strings only");
+      if (text.empty()) fail(at, std::string(context) + " holds an empty string");
+      f(text);
+    }
+  }
+
+  std::string string_of(od::value value, std::string_view context) {
+    const std::size_t at = here();
+    std::string_view text;
+    if (value.get_string().get(text)) fail(at, std::string(context) + " must be a string");
+    return std::string(text);
+  }
+
+  // Only whitespace may follow the top-level value.
+  void finish() {
+    const char* rest = nullptr;
+    if (!json_.current_location().get(rest)) {
+      fail(static_cast<std::size_t>(rest - padded_.data()), "unexpected characters after the document");
+    }
+  }
+
+ private:
+  const Document& doc_;
+  simdjson::padded_string padded_;
+  od::parser parser_;
+  od::document json_;
+};
+
+struct NameList {
+  std::string_view member;
+  std::uint8_t kind;
+};
+constexpr NameList kNameLists[] = {
+    {"first_names", kFirstName},   {"surnames", kSurname},
+    {"places", kPlace},            {"organisations", kOrganisation},
+    {"nationalities", kNationality}, {"languages", kLanguage},
+    {"religions", kReligion},
+};
+
+void add_name(Vocabulary& v, std::string_view name, std::uint8_t kind) {
+  const std::string folded = fold_word(name);
+  if (folded.empty()) return;
+  v.names[folded] |= kind;
+  const std::size_t words = static_cast<std::size_t>(std::count(folded.begin(), folded.end(), ' ')) + 1;
+  v.longest_name_words = std::max(v.longest_name_words, words);
+}
+
+// {"first_names": [...] or {"arabic": [...], "latin": [...]}, "places": ..., ...}
+void read_gazetteer(Vocabulary& v, const Document& doc) {
+  DocumentReader reader(doc);
+  reader.members(reader.root(), [&](const std::string& member, od::value value) {
+    const auto* list = std::find_if(std::begin(kNameLists), std::end(kNameLists),
+                                    [&](const NameList& l) { return l.member == member; });
+    if (list == std::end(kNameLists)) {
+      reader.fail(reader.here(), "unknown member \"" + member +
+                                     "\" (expected first_names, surnames, places, organisations, "
+                                     "nationalities, languages or religions)");
+    }
+    const auto add = [&](std::string_view name) { add_name(v, name, list->kind); };
+    od::json_type type;
+    reader.check(value.type().get(type));
+    if (type == od::json_type::object) {
+      reader.members(reader.object_of(value, member), [&](const std::string& script, od::value names) {
+        if (script != "arabic" && script != "latin") {
+          reader.fail(reader.here(), "unknown member \"" + script + "\" of \"" + member +
+                                         "\" (expected arabic or latin)");
+        }
+        reader.strings(names, "\"" + member + "\"." + script, add);
+      });
+    } else {
+      reader.strings(value, "\"" + member + "\"", add);
+    }
+  });
+  reader.finish();
+}
+
+std::uint8_t lang_bit(std::string_view lang) noexcept {
+  if (lang == "fr") return kBitFr;
+  if (lang == "en") return kBitEn;
+  if (lang == "es") return kBitEs;
+  if (lang == "darija") return kBitDarija;
+  return 0;
+}
+
+// {"fr": [...], "en": [...], "es": [...], "ambiguous": {"word": ["darija", "fr"], ...}}
+void read_latin_words(Vocabulary& v, const Document& doc) {
+  DocumentReader reader(doc);
+  reader.members(reader.root(), [&](const std::string& member, od::value value) {
+    if (member == "ambiguous") {
+      reader.members(reader.object_of(value, member), [&](const std::string& word, od::value langs) {
+        const std::string folded = fold_latin(word);
+        v.ambiguous_latin.insert(folded);
+        reader.strings(langs, "\"ambiguous\"." + word, [&](std::string_view lang) {
+          v.latin_words[folded] |= lang_bit(lang);
+        });
+      });
+      return;
+    }
+    const std::uint8_t bit = lang_bit(member);
+    reader.strings(value, "\"" + member + "\"", [&](std::string_view w) {
+      v.latin_words[fold_latin(w)] |= bit;
+    });
+  });
+  reader.finish();
+}
+
+// {"words": [...], "function_words": [...], "function_words_arabic": [...]}
+void read_arabizi_words(Vocabulary& v, const Document& doc) {
+  DocumentReader reader(doc);
+  reader.members(reader.root(), [&](const std::string& member, od::value value) {
+    reader.strings(value, "\"" + member + "\"", [&](std::string_view w) {
+      if (member == "words") {
+        v.latin_words[fold_latin(w)] |= kBitDarija;
+      } else if (member == "function_words" || member == "function_words_arabic") {
+        v.function_words.insert(fold_word(w));
+      }
+    });
+  });
+  reader.finish();
+}
+
+// {"html_entities": {"&amp;": "&", ...}}
+void read_social(Vocabulary& v, const Document& doc) {
+  DocumentReader reader(doc);
+  reader.members(reader.root(), [&](const std::string& member, od::value value) {
+    if (member != "html_entities") return;
+    reader.members(reader.object_of(value, member), [&](const std::string& name, od::value text) {
+      v.html_entities[name] = reader.string_of(text, "\"html_entities\"." + name);
+    });
+  });
+  reader.finish();
+}
+
+// The fixed module's gazetteer documents: arrays of strings, and one object of arrays.
+void read_builtin_gazetteers(Vocabulary& v) {
+  const Document first_names{"first_names.json", std::string(embedded::first_names_json())};
+  const Document places{"places.json", std::string(embedded::places_json())};
+  const Document groups{"groups.json", std::string(embedded::groups_json())};
+  for (const auto& [doc, kind] : {std::pair{&first_names, kFirstName}, std::pair{&places, kPlace}}) {
+    // A top-level array: read it through a one-member wrapper object.
+    const Document wrapped{doc->name, "{\"names\":" + doc->text + "}"};
+    DocumentReader wrapper(wrapped);
+    wrapper.members(wrapper.root(), [&](const std::string&, od::value value) {
+      wrapper.strings(value, doc->name, [&](std::string_view w) { add_name(v, w, kind); });
+    });
+  }
+  DocumentReader reader(groups);
+  reader.members(reader.root(), [&](const std::string& member, od::value value) {
+    const std::uint8_t kind = member == "nationalities" ? kNationality
+                              : member == "languages"   ? kLanguage
+                                                        : kReligion;
+    reader.strings(value, member, [&](std::string_view w) { add_name(v, w, kind); });
+  });
+}
+
+// "Failed to parse embedded master.json: <what> at line L column C" -> "<name>: <what> ..."
+Lexicon parse_user_lexicon(const Document& doc) {
+  try {
+    return parse_lexicon(doc.text);
+  } catch (const InternalError& e) {
+    std::string_view message = e.what();
+    if (const auto colon = message.find(": "); colon != std::string_view::npos) {
+      message.remove_prefix(colon + 2);
+    }
+    throw DocumentError(doc.name + ": " + std::string(message));
+  }
+}
+
+void build_lexicons(Vocabulary& v, const VocabularySources& sources) {
+  StringMap merged;
+  if (!sources.replace_lexicon) {
+    lexicon().for_each([&](std::string_view key, std::span<const Entry> entries) {
+      merged.emplace(std::string(key), std::vector<Entry>(entries.begin(), entries.end()));
+    });
+  }
+  for (const Document& doc : sources.lexicons) {
+    const Lexicon user = parse_user_lexicon(doc);
+    // A user's key replaces the built-in senses of the same key.
+    user.for_each([&](std::string_view key, std::span<const Entry> entries) {
+      merged.insert_or_assign(std::string(key), std::vector<Entry>(entries.begin(), entries.end()));
+    });
+  }
+  // Folded keys: of several keys with one fold, the one that sorts first wins, so the choice
+  // does not depend on the hash table's order.
+  std::vector<std::string_view> keys;
+  keys.reserve(merged.size());
+  for (const auto& [key, entries] : merged) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  StringMap folded;
+  for (std::string_view key : keys) {
+    const auto& entries = merged.find(key)->second;
+    folded.try_emplace(fold_word(key), entries);
+    for (const Entry& e : entries) {
+      // A loanword's source word marks that word as the loan's language in Latin letters.
+      if (e.latin_word && e.latin_word->find(' ') == std::string::npos) {
+        if (const std::uint8_t bit = lang_bit(e.lang); bit && bit != kBitDarija) {
+          v.latin_words[fold_latin(*e.latin_word)] |= bit;
+        }
+      }
+    }
+  }
+  v.lexicon = Lexicon(std::move(merged));
+  v.folded_lexicon = Lexicon(std::move(folded));
+}
+
+std::shared_ptr<Vocabulary> build(const VocabularySources& sources) {
+  auto v = std::make_shared<Vocabulary>();
+  build_lexicons(*v, sources);
+  read_builtin_gazetteers(*v);
+  read_gazetteer(*v, Document{"gazetteer.json", std::string(embedded::gazetteer_json())});
+  read_latin_words(*v, Document{"latin_words.json", std::string(embedded::latin_words_json())});
+  read_arabizi_words(*v, Document{"arabizi_words.json", std::string(embedded::arabizi_words_json())});
+  read_social(*v, Document{"social.json", std::string(embedded::social_json())});
+  for (const Document& doc : sources.gazetteers) read_gazetteer(*v, doc);
+  return v;
+}
+
+}  // namespace
+
+std::shared_ptr<const Vocabulary> builtin_vocabulary() {
+  static const std::shared_ptr<const Vocabulary> v = build(VocabularySources{});
+  return v;
+}
+
+std::shared_ptr<const Vocabulary> build_vocabulary(const VocabularySources& sources) {
+  if (sources.lexicons.empty() && sources.gazetteers.empty() && !sources.replace_lexicon) {
+    return builtin_vocabulary();
+  }
+  return build(sources);
+}
+
+}  // namespace kelvora::pipeline

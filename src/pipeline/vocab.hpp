@@ -1,0 +1,76 @@
+// The vocabularies of the pipeline: the lexicon (built-in, a user's documents added or in its
+// place), names in both scripts, the common words of French, English and Spanish in Latin
+// letters, common Arabizi words, the words that are never names, and the HTML entities.
+//
+// A Vocabulary is built once from document texts and is immutable afterwards, so any number of
+// threads may read it. A document that cannot be read raises DocumentError naming the document,
+// the line and column, and what is wrong; nothing half built is ever returned.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "lexicon/lexicon.hpp"
+#include "pipeline/social.hpp"
+
+namespace kelvora::pipeline {
+
+// A document given by the caller that does not follow its schema.
+class DocumentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a name is, one bit each; a name may be several things (Raja: a first name and a club).
+enum NameKind : std::uint8_t {
+  kFirstName = 1,
+  kSurname = 2,
+  kPlace = 4,
+  kOrganisation = 8,
+  kNationality = 16,
+  kLanguage = 32,
+  kReligion = 64,
+};
+
+// Languages a Latin-script word can be, one bit each.
+enum LatinLang : std::uint8_t { kBitFr = 1, kBitEn = 2, kBitEs = 4, kBitDarija = 8 };
+
+struct Document {
+  std::string name;  // for messages: a path, "<string>" ...
+  std::string text;
+};
+
+struct VocabularySources {
+  std::vector<Document> lexicons;    // the user's lexicon documents, in order
+  bool replace_lexicon = false;      // true: the user's lexicons alone, without the built-in one
+  std::vector<Document> gazetteers;  // the user's name documents
+};
+
+template <class V>
+using FoldedMap = std::unordered_map<std::string, V, TransparentStringHash, std::equal_to<>>;
+using FoldedSet = std::unordered_set<std::string, TransparentStringHash, std::equal_to<>>;
+
+struct Vocabulary {
+  Lexicon lexicon;         // keys as written
+  Lexicon folded_lexicon;  // the same senses under folded keys (first key of a fold wins)
+  FoldedMap<std::uint8_t> names;  // folded name (words joined by one space) -> NameKind bits
+  std::size_t longest_name_words = 1;
+  FoldedMap<std::uint8_t> latin_words;  // folded Latin word -> LatinLang bits
+  FoldedSet ambiguous_latin;            // Latin words whose language only context tells
+  FoldedSet function_words;             // folded, both scripts: never a name
+  EntityTable html_entities;
+};
+
+// The built-in vocabularies alone, built on first use (thread-safe).
+std::shared_ptr<const Vocabulary> builtin_vocabulary();
+
+// The built-in vocabularies with the user's documents.
+std::shared_ptr<const Vocabulary> build_vocabulary(const VocabularySources& sources);
+
+}  // namespace kelvora::pipeline

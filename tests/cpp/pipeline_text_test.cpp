@@ -1,0 +1,101 @@
+// Spelling folds and the social-media clean-up with its map back to the original.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/utf8.hpp"
+#include "pipeline/fold.hpp"
+#include "pipeline/social.hpp"
+
+namespace kelvora::pipeline {
+namespace {
+
+struct FoldCase {
+  const char* in;
+  const char* want;
+};
+
+TEST(Fold, ArabicSpellingVariantsMeetInOneKey) {
+  const FoldCase cases[] = {
+      {"بزااااف", "بزاف"},    // stretched letter
+      {"مدرسة", "مدرسه"},     // teh marbuta
+      {"على", "علي"},         // alef maqsura
+      {"أحمد", "احمد"},       // hamza on alef
+      {"إيمان", "ايمان"},
+      {"آمين", "امين"},
+      {"كَتَبَ", "كتب"},       // diacritics
+      {"جمـــيل", "جميل"},    // tatweel
+      {"ڭاع", "كاع"},         // the letters for g
+      {"گاع", "كاع"},
+      {"کتاب", "كتاب"},       // keheh
+      {"Casa كازا", "casa كازا"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fold_arabic(c.in), c.want) << c.in;
+}
+
+TEST(Fold, LatinCaseAccentsAndStretching) {
+  const FoldCase cases[] = {
+      {"Bzaaaaf", "bzaf"},  {"bzzaf", "bzzaf"},     {"ALLAH", "allah"},   {"hhhhhh", "h"},
+      {"Fès", "fes"},       {"ÉCOLE", "ecole"},     {"garçon", "garcon"}, {"Œuvre", "oeuvre"},
+      {"niño", "nino"},     {"l’école", "l'ecole"}, {"3afak", "3afak"},   {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fold_latin(c.in), c.want) << c.in;
+  EXPECT_EQ(fold_word("Casa"), "casa");
+  EXPECT_EQ(fold_word("مدرسة"), "مدرسه");
+}
+
+struct CleanCase {
+  const char* in;
+  const char* cleaned;
+};
+
+TEST(CleanSocialText, DecodesSplitsAndMapsBack) {
+  const EntityTable entities{{"&amp;", "&"}, {"&quot;", "\""}, {"&hearts;", "\u2665"}};
+  const CleanCase cases[] = {
+      {"a &amp; b", "a & b"},
+      {"&#39;ok&#39;", "'ok'"},
+      {"&#x41;&#65;", "AA"},
+      {"&unknown; &#xZZ; &#0; &", "&unknown; &#xZZ; &#0; &"},
+      {"x<br>y<BR />z<br/>", "x y z "},
+      {"<b>bold</b>", "<b>bold</b>"},
+      {"zwin😍😍 !", "zwin 😍😍  !"},
+      {"👍🏽ok", " 👍🏽 ok"},
+      {"🇲🇦", " 🇲🇦 "},
+      {"👨\u200d👩\u200d👧", " 👨\u200d👩\u200d👧 "},
+      {"© 2024", "© 2024"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const CleanText clean = clean_social_text(c.in, entities);
+    EXPECT_EQ(clean.text, c.cleaned) << c.in;
+    const std::u32string original = decode_utf8(c.in);
+    ASSERT_EQ(clean.begin.size(), decode_utf8(clean.text).size()) << c.in;
+    // Every cleaned code point maps to a stretch of the original, in order, and the stretches
+    // of the original code points that survive as themselves hold those very code points.
+    std::size_t last_end = 0;
+    const std::u32string cleaned = decode_utf8(clean.text);
+    for (std::size_t k = 0; k < cleaned.size(); ++k) {
+      EXPECT_LE(clean.begin[k], clean.end[k]);
+      EXPECT_LE(last_end, clean.end[k]);
+      last_end = clean.end[k];
+      if (clean.end[k] == clean.begin[k] + 1 && cleaned[k] != U' ') {
+        const char32_t source = original[clean.begin[k]];
+        if (source != U'&') EXPECT_EQ(source, cleaned[k]) << c.in << " at " << k;
+      }
+    }
+    EXPECT_EQ(clean.original_size, original.size());
+  }
+}
+
+TEST(CleanSocialText, AnEntityMapsToItsWholeReference) {
+  const EntityTable entities{{"&amp;", "&"}};
+  const CleanText clean = clean_social_text("R&amp;B", entities);
+  ASSERT_EQ(clean.text, "R&B");
+  EXPECT_EQ(clean.original_begin(1), 1u);
+  EXPECT_EQ(clean.original_end(2), 6u);
+  EXPECT_EQ(clean.original_end(3), 7u);
+}
+
+}  // namespace
+}  // namespace kelvora::pipeline

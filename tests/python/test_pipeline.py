@@ -1,0 +1,204 @@
+"""The companion pipeline: offsets into the original text, user vocabularies, Arabizi through
+every stage, languages in Latin letters, social-media text, pickling and the batch calls."""
+import json
+import pickle
+import threading
+
+from hypothesis import given, settings, strategies as st
+import pytest
+
+import kelvora
+from kelvora_pipeline import Pipeline
+
+PIPELINE = Pipeline()
+
+PHRASES = [
+    "salam cv? ana f casa m3a sahbi Mohamed",
+    "سيدي محمد بن علي ف الدار البيضاء",
+    "zwin😍😍 &amp; bzaaaaf<br>wach 3lik",
+    "khlst 200 dh f 10:30 @user #casa https://x.ma/a?b",
+    "il a déserté son poste",
+    "wach nta f lmaghrib? الله يرضي عليك &#39;ok&#39;",
+    "",
+    "   ",
+]
+
+
+@pytest.mark.parametrize("phrase", PHRASES)
+def test_every_offset_indexes_the_original_phrase(phrase):
+    for t in PIPELINE.tokenize(phrase):
+        assert phrase[t["char_offset"]:t["end"]] == t["text"]
+    cs = PIPELINE.run_codeswitch(phrase)
+    for t in cs["tokens"]:
+        assert phrase[t["start"]:t["end"]] == t["token"]
+    for s in cs["spans"]:
+        assert phrase[s["start"]:s["end"]] == s["text"]
+    for e in PIPELINE.run_ner(phrase)["entities"]:
+        assert phrase[e["start"]:e["end"]] == e["text"]
+    for a in PIPELINE.analyze(phrase):
+        assert phrase[a["char_offset"]:a["end"]] == a["token"]
+
+
+@settings(max_examples=150, deadline=None)
+@given(st.text(alphabet=st.characters(exclude_categories=("Cs",)), max_size=40)
+       | st.text(alphabet=st.sampled_from(list("3ab7 9ل ا،.:0612-@w&;#<br>😍\u200d\ufe0fCM")),
+                 max_size=40))
+def test_no_text_fails_and_offsets_hold(phrase):
+    tokens = PIPELINE.tokenize(phrase)
+    assert all(phrase[t["char_offset"]:t["end"]] == t["text"] for t in tokens)
+    ner = PIPELINE.run_ner(phrase)
+    assert [t["token"] for t in ner["tokens"]] == [t["text"] for t in tokens]
+    assert all(phrase[e["start"]:e["end"]] == e["text"] for e in ner["entities"])
+    cs = PIPELINE.run_codeswitch(phrase)
+    assert len(cs["tokens"]) == len(tokens)
+
+
+def test_social_media_text():
+    tokens = [t["text"] for t in PIPELINE.tokenize("zwin😍😍 rak 👍🏽<br>hhh &amp; @sara_1 #Casa 10:30")]
+    assert tokens == ["zwin", "😍😍", "rak", "👍🏽", "hhh", "&amp;", "@sara_1", "#Casa", "10:30"]
+    langs = {t["token"]: t["lang"] for t in PIPELINE.run_codeswitch("bzaaaaf 😍 @user")["tokens"]}
+    assert langs == {"bzaaaaf": "darija", "😍": "other", "@user": "other"}
+    # The stretched spellings fold to the word.
+    assert PIPELINE.lookup("bzaaaaf")["entries"] == kelvora.lookup("بزاف")["entries"]
+    assert PIPELINE.lookup("بزااااف")["entries"] == kelvora.lookup("بزاف")["entries"]
+
+
+@pytest.mark.parametrize("phrase, entities", [
+    ("salam cv? ana f casa m3a sahbi Mohamed", [("casa", "LOC"), ("Mohamed", "PERSON")]),
+    ("khlst 200 dh", [("200 dh", "MONEY")]),
+    ("سيدي محمد بن علي ف الدار البيضاء", [("سيدي محمد بن علي", "PERSON"), ("الدار البيضاء", "LOC")]),
+    ("كازا زوينة بزاف", [("كازا", "LOC")]),
+    # Function words are never names, in either script.
+    ("الله يرضي عليك", []),
+    ("الله يرضي عليها و عليك يا خويا", []),
+    ("lah yrdi 3lik a khoya", []),
+])
+def test_entities_in_both_scripts(phrase, entities):
+    found = [(e["text"], e["entity_type"]) for e in PIPELINE.run_ner(phrase)["entities"]
+             if e["entity_type"] in ("PERSON", "LOC", "ORG", "MISC", "MONEY")]
+    assert found == entities
+
+
+def test_latin_script_languages():
+    langs = [t["lang"] for t in PIPELINE.run_codeswitch("il a déserté son poste")["tokens"]]
+    assert langs == ["fr"] * 5
+    tokens = PIPELINE.run_codeswitch("wach 3ndk video jdida")["tokens"]
+    assert [t["lang"] for t in tokens] == ["darija", "darija", "fr", "darija"]
+    assert tokens[1]["arabic"] == "عندك"
+
+
+def test_labels_and_config_filter_like_the_fixed_module():
+    phrase = "سيدي محمد ف الدار البيضاء 3 دراهم"
+    kept = PIPELINE.run_ner(phrase, labels=["LOC"])
+    assert {e["entity_type"] for e in kept["entities"]} == {"LOC"}
+    assert {t["ner_tag"] for t in kept["tokens"]} == {"LOC", None}
+    only_tags = PIPELINE.run_ner(phrase, config={"disable_ner_triggers": True})
+    assert {e["entity_type"] for e in only_tags["entities"]} == {"MONEY"}
+    with pytest.raises(TypeError, match="argument 'config'"):
+        PIPELINE.run_ner(phrase, config={"disable_semantic": 1})
+
+
+# ---------------------------------------------------------------------------------------------
+# User vocabularies
+
+USER_LEXICON = {"ولفة": [{"lang": "darija", "latin_word": None, "prob": 100, "category": "slang_fillers"}],
+                "بزاف": [{"lang": "darija", "prob": 100, "category": "common_descriptions"}]}
+USER_NAMES = {"places": {"arabic": ["تيزنيت الجديدة"], "latin": ["tiznit jdida"]},
+              "organisations": ["kelvora labs"], "first_names": {"latin": ["yassir"]}}
+
+
+def test_user_lexicon_adds_and_replaces_keys():
+    p = Pipeline(USER_LEXICON)
+    assert p.lookup("ولفة")["entries"][0]["category"] == "slang_fillers"
+    assert PIPELINE.lookup("ولفة")["entries"] == []
+    # A user's key replaces every built-in sense of that key.
+    assert [e["category"] for e in p.lookup("بزاف")["entries"]] == ["common_descriptions"]
+    assert len(PIPELINE.lookup("بزاف")["entries"]) == 3
+    alone = Pipeline(USER_LEXICON, replace_lexicon=True)
+    assert alone.lookup("الحانوت")["entries"] == []
+    assert alone.lookup("ولفة")["entries"]
+
+
+def test_user_names_in_both_scripts(tmp_path):
+    path = tmp_path / "names.json"
+    path.write_text(json.dumps(USER_NAMES, ensure_ascii=False), encoding="utf-8")
+    for p in (Pipeline(gazetteer=USER_NAMES), Pipeline(gazetteer=path), Pipeline(gazetteer=str(path)),
+              Pipeline(gazetteer=json.dumps(USER_NAMES))):
+        found = [(e["text"], e["entity_type"])
+                 for e in p.run_ner("mchit l tiznit jdida m3a Yassir f kelvora labs")["entities"]]
+        assert found == [("tiznit jdida", "LOC"), ("Yassir", "PERSON"), ("kelvora labs", "ORG")]
+        assert [(e["text"], e["entity_type"]) for e in p.run_ner("مشيت ل تيزنيت الجديدة")["entities"]] == [
+            ("تيزنيت الجديدة", "LOC")]
+
+
+@pytest.mark.parametrize("kind, document, message", [
+    ("lexicon", '{"x": [', r"<string>: .* at line 1 column"),
+    ("lexicon", '{"كلمة": [{"lang": "darija", "prob": 100}]}', r'missing field "category" at line 1'),
+    ("lexicon", '{\n  "كلمة": [{"lang": 5, "prob": 1, "category": "x"}]}', r"at line 2 column"),
+    ("gazetteer", '{"places": ["a", 3]}', r'"places" must hold strings only at line 1 column 18'),
+    ("gazetteer", '{"place": ["casa"]}', r'unknown member "place"'),
+    ("gazetteer", '{"places": {"arabic": ["x"], "latn": ["y"]}}', r'unknown member "latn" of "places"'),
+    ("gazetteer", '{"places": []} x', r"unexpected characters after the document at line 1 column 16"),
+    ("gazetteer", '[1, 2]', r"expected a JSON object"),
+])
+def test_bad_documents_name_the_place_and_the_fault(kind, document, message):
+    with pytest.raises(ValueError, match=message):
+        if kind == "lexicon":
+            Pipeline(document)
+        else:
+            Pipeline(gazetteer=document)
+
+
+def test_a_missing_file_is_a_value_error(tmp_path):
+    with pytest.raises(ValueError, match="cannot read the document"):
+        Pipeline(gazetteer=tmp_path / "absent.json")
+
+
+def test_pickles_with_its_documents(tmp_path):
+    path = tmp_path / "names.json"
+    path.write_text(json.dumps(USER_NAMES), encoding="utf-8")
+    p = Pipeline(USER_LEXICON, gazetteer=path)
+    data = pickle.dumps(p)
+    path.unlink()  # the pickle carries the contents, not the path
+    q = pickle.loads(data)
+    phrase = "ولفة f tiznit jdida"
+    assert q.run_ner(phrase) == p.run_ner(phrase)
+    assert q.lookup("ولفة") == p.lookup("ولفة")
+    assert isinstance(q, Pipeline)
+
+
+# ---------------------------------------------------------------------------------------------
+# Batch calls
+
+def test_batch_equals_one_call_per_phrase():
+    phrases = PHRASES * 20
+    expected = [PIPELINE.run_ner(p, labels=["PERSON", "LOC", "MONEY"]) for p in phrases]
+    for threads in (1, 4, 0):
+        assert PIPELINE.run_ner_batch(phrases, labels=["PERSON", "LOC", "MONEY"], threads=threads) == expected
+    assert PIPELINE.run_codeswitch_batch(phrases, threads=3) == [PIPELINE.run_codeswitch(p) for p in phrases]
+    assert PIPELINE.run_ner_batch([]) == []
+
+
+def test_batch_from_several_python_threads_at_once():
+    phrases = PHRASES * 50
+    expected = PIPELINE.run_ner_batch(phrases)
+    results = []
+    workers = [threading.Thread(target=lambda: results.append(PIPELINE.run_ner_batch(phrases, threads=2)))
+               for _ in range(4)]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    assert results == [expected] * 4
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda: PIPELINE.run_ner_batch("salam"), TypeError),
+    (lambda: PIPELINE.run_ner_batch(["salam", 3]), TypeError),
+    (lambda: PIPELINE.run_ner_batch(["x"], threads=-1), ValueError),
+    (lambda: PIPELINE.run_ner_batch(["x"], threads="2"), TypeError),
+    (lambda: PIPELINE.run_codeswitch_batch(None), TypeError),
+])
+def test_batch_arguments_are_checked(call, error):
+    with pytest.raises(error):
+        call()
