@@ -151,7 +151,8 @@ def test_fixed_system_maps_a_transliteration_back_token_by_token():
 
 
 def test_fixed_system_places_no_token_when_the_counts_differ():
-    phrase = "wach 3ndek 10:30 ?"
+    # The no-break space is a token of its own, which the transliteration spells as nothing.
+    phrase = "wach \u00a0 3ndek ?"
     cs = kelvora.run_codeswitch(phrase)["tokens"]
     assert len(cs) != len(kelvora.tokenize(phrase))
     assert score.fixed_system(phrase)["tokens"] == []
