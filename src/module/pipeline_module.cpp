@@ -46,8 +46,28 @@ Ref size(std::size_t n) noexcept { return Ref(PyLong_FromSize_t(n)); }
 Ref real(double x) noexcept { return Ref(PyFloat_FromDouble(x)); }
 Ref none() noexcept { return Ref::borrow(Py_None); }
 Ref optional_text(std::string_view s) noexcept { return s.empty() ? none() : str(s); }
+// Labels recur in every result: one interned str each, made the first time it is needed.
+// Language and entity labels are views of static storage or of the lexicon, so the same few
+// texts come back; the cache is read and filled with the interpreter lock held.
 Ref label_of(std::string_view s) noexcept {
-  return Ref(PyUnicode_InternFromString(std::string(s).c_str()));
+  struct Slot {
+    std::string text;
+    PyObject* object;
+  };
+  static std::vector<Slot>* cache = new std::vector<Slot>();
+  for (const Slot& slot : *cache) {
+    if (slot.text == s) return Ref::borrow(slot.object);
+  }
+  PyObject* raw = str(s).release();
+  if (!raw) return Ref();
+  PyUnicode_InternInPlace(&raw);
+  Ref made(raw);
+  try {
+    if (cache->size() < 64) cache->push_back({std::string(s), Ref::borrow(made.get()).release()});
+  } catch (const std::bad_alloc&) {
+    // Not cached: the label is still returned.
+  }
+  return made;
 }
 
 template <class Range, class Conv>

@@ -87,17 +87,26 @@ TokenKind kind_of(const Token& t) {
   return TokenKind::Word;
 }
 
-// Lexicon analysis of an Arabic-script word: as written, then through its fold.
+// Lexicon analysis of an Arabic-script word: the word as written if it is a key; otherwise
+// one search, with the clitic and affix stripping of word analysis, among the folded keys, so
+// that spelling variants find their word (مدرسه, بزااااف, احمد).
 TokenAnalysis analyze_arabic(const Vocabulary& v, std::string_view word, const AnalysisConfig& config) {
-  TokenAnalysis a = analyze_word(v.lexicon, word, config.disable_lexicon, config.disable_morphology);
+  TokenAnalysis a = analyze_word(v.lexicon, word, config.disable_lexicon, /*disable_morphology=*/true);
   if (!a.entries.empty() || config.disable_lexicon) return a;
   const std::string folded = fold_arabic(word);
   if (folded.empty()) return a;
   TokenAnalysis b = analyze_word(v.folded_lexicon, folded, false, config.disable_morphology);
   if (b.entries.empty()) return a;
   a.entries = b.entries;
-  a.stem = b.stem ? std::move(b.stem) : std::optional<StemMatch>(StemMatch{folded, {}, {}, true});
-  a.confidence = b.confidence * kFoldedConfidence;
+  const bool refolded = folded != word;
+  if (b.stem) {
+    a.stem = std::move(b.stem);
+    a.confidence = refolded ? b.confidence * kFoldedConfidence : b.confidence;
+  } else {
+    // The folded word is itself a folded key: a spelling variant of that key.
+    a.stem = StemMatch{folded, {}, {}, true};
+    a.confidence = kFoldedConfidence;
+  }
   return a;
 }
 
