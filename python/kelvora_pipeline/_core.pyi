@@ -1,0 +1,87 @@
+# Type information for the pipeline's extension type. Records are those of the kelvora module
+# with the fields the pipeline adds: every offset indexes the original phrase.
+from collections.abc import Sequence
+from typing import TypedDict
+
+from kelvora import Entry, EntityType, Language, Mode, NerConfig, SemanticTag, Stem
+
+class Token(TypedDict):
+    text: str
+    is_punct: bool
+    char_offset: int
+    end: int
+
+class TokenAnalysis(TypedDict):
+    token: str
+    index: int
+    char_offset: int
+    entries: list[Entry]
+    stem: Stem | None
+    semantic: SemanticTag | None
+    confidence: float
+    end: int
+    arabic: str | None  # the Arabic-script reading that was analysed
+    lang: Language
+
+class CodeSwitchSpan(TypedDict):
+    text: str
+    lang: Language
+    start: int
+    end: int
+
+class CodeSwitchToken(TypedDict):
+    token: str
+    index: int
+    lang: Language
+    latin: str | None
+    confidence: float
+    start: int
+    end: int
+    arabic: str | None
+
+class CodeSwitchStats(TypedDict):
+    darija: float
+    fr: float
+    en: float
+    es: float
+    num: float
+    punct: float
+    other: float
+    unknown: float
+
+class CodeSwitchResult(TypedDict):
+    spans: list[CodeSwitchSpan]
+    tokens: list[CodeSwitchToken]
+    stats: CodeSwitchStats
+
+class Entity(TypedDict):
+    text: str
+    entity_type: EntityType
+    start: int
+    end: int
+    token_indices: list[int]
+    confidence: float
+
+class NerToken(TypedDict):
+    token: str
+    index: int
+    ner_tag: EntityType | None
+
+class NerResult(TypedDict):
+    entities: list[Entity]
+    tokens: list[NerToken]
+
+class Pipeline:
+    def __new__(cls, lexicons: Sequence[tuple[str, str]], gazetteers: Sequence[tuple[str, str]],
+                replace_lexicon: bool) -> Pipeline: ...
+    def tokenize(self, text: str) -> list[Token]: ...
+    def lookup(self, word: str) -> TokenAnalysis: ...
+    def analyze(self, phrase: str, mode: Mode | None = None,
+                fields: Sequence[str] | None = None) -> list[TokenAnalysis] | CodeSwitchResult | NerResult | list[dict[str, object]]: ...
+    def run_codeswitch(self, phrase: str) -> CodeSwitchResult: ...
+    def run_ner(self, phrase: str, labels: Sequence[str] | None = None,
+                config: NerConfig | None = None) -> NerResult: ...
+    def run_ner_batch(self, phrases: Sequence[str], labels: Sequence[str] | None = None,
+                      config: NerConfig | None = None, threads: int | None = None) -> list[NerResult]: ...
+    def run_codeswitch_batch(self, phrases: Sequence[str],
+                             threads: int | None = None) -> list[CodeSwitchResult]: ...
