@@ -5,6 +5,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "module/binding.hpp"
@@ -83,13 +84,49 @@ Ref list_of(const Range& items, Conv conv) noexcept {
   return list;
 }
 
-struct PipelineObject {
-  PyObject_HEAD
-  std::shared_ptr<const Vocabulary>* vocab;
+// The analysis of the phrase last analysed by a single call, so that run_codeswitch and
+// run_ner (or analyze in several modes) on one phrase analyse it once. It is matched on the
+// phrase's text and the switches, never on object identity, and is invisible in the results.
+struct Memo {
+  std::mutex lock;
+  std::string phrase;
+  AnalysisConfig config;
+  std::shared_ptr<const PipelineAnalysis> analysis;
 };
 
-const Vocabulary& vocab_of(PyObject* self) noexcept {
-  return **reinterpret_cast<PipelineObject*>(self)->vocab;
+struct State {
+  std::shared_ptr<const Vocabulary> vocab;
+  Memo memo;
+};
+
+struct PipelineObject {
+  PyObject_HEAD
+  State* state;
+};
+
+State& state_of(PyObject* self) noexcept { return *reinterpret_cast<PipelineObject*>(self)->state; }
+
+const Vocabulary& vocab_of(PyObject* self) noexcept { return *state_of(self).vocab; }
+
+bool same_switches(const AnalysisConfig& a, const AnalysisConfig& b) noexcept {
+  return a.disable_lexicon == b.disable_lexicon && a.disable_morphology == b.disable_morphology &&
+         a.disable_semantic == b.disable_semantic && a.disable_temporal == b.disable_temporal;
+}
+
+std::shared_ptr<const PipelineAnalysis> analysis_of(PyObject* self, std::string_view phrase,
+                                                    const AnalysisConfig& config = {}) {
+  State& state = state_of(self);
+  {
+    std::lock_guard<std::mutex> guard(state.memo.lock);
+    if (state.memo.analysis && state.memo.phrase == phrase && same_switches(state.memo.config, config))
+      return state.memo.analysis;
+  }
+  auto analysis = std::make_shared<const PipelineAnalysis>(pipeline::analyze_phrase(*state.vocab, phrase, config));
+  std::lock_guard<std::mutex> guard(state.memo.lock);
+  state.memo.phrase.assign(phrase);
+  state.memo.config = config;
+  state.memo.analysis = analysis;
+  return analysis;
 }
 
 Ref original(const PipelineAnalysis& a, std::size_t start, std::size_t end) noexcept {
@@ -246,16 +283,17 @@ PyObject* pipeline_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         !to_documents(Param::Gazetteers, slots[1], sources.gazetteers) ||
         !to_flag(Param::ReplaceLexicon, slots[2], sources.replace_lexicon))
       return nullptr;
-    auto vocab = std::make_unique<std::shared_ptr<const Vocabulary>>(pipeline::build_vocabulary(sources));
+    auto state = std::make_unique<State>();
+    state->vocab = pipeline::build_vocabulary(sources);
     Ref self(type->tp_alloc(type, 0));
     if (!self) return nullptr;
-    reinterpret_cast<PipelineObject*>(self.get())->vocab = vocab.release();
+    reinterpret_cast<PipelineObject*>(self.get())->state = state.release();
     return self.release();
   });
 }
 
 void pipeline_dealloc(PyObject* self) {
-  delete reinterpret_cast<PipelineObject*>(self)->vocab;
+  delete reinterpret_cast<PipelineObject*>(self)->state;
   Py_TYPE(self)->tp_free(self);
 }
 
@@ -302,7 +340,8 @@ PyObject* analyze_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs
         !to_string_list(Param::Fields, slots[2], fields))
       return nullptr;
     const Vocabulary& v = vocab_of(self);
-    const PipelineAnalysis a = pipeline::analyze_phrase(v, phrase);
+    const auto shared = analysis_of(self, phrase);
+    const PipelineAnalysis& a = *shared;
     switch (parse_analyze_mode(mode)) {
       case AnalyzeMode::Ner:
         return ner_dict(a, pipeline::find_entities(v, a)).release();
@@ -336,7 +375,7 @@ PyObject* run_codeswitch_method(PyObject* self, PyObject* const* args, Py_ssize_
   return guarded([&]() -> PyObject* {
     std::string_view phrase;
     if (!one_text(kRunCodeswitch, args, nargs, kwnames, phrase)) return nullptr;
-    return code_switch_dict(pipeline::analyze_phrase(vocab_of(self), phrase)).release();
+    return code_switch_dict(*analysis_of(self, phrase)).release();
   });
 }
 
@@ -350,10 +389,10 @@ PyObject* run_ner_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs
         !to_string_list(Param::Labels, slots[1], labels) || !to_config(Param::Config, slots[2], config))
       return nullptr;
     const Vocabulary& v = vocab_of(self);
-    const PipelineAnalysis a = pipeline::analyze_phrase(v, phrase, config);
-    pipeline::PipelineNer ner = pipeline::find_entities(v, a, config.disable_ner_triggers);
+    const auto a = analysis_of(self, phrase, config);
+    pipeline::PipelineNer ner = pipeline::find_entities(v, *a, config.disable_ner_triggers);
     if (labels) pipeline::filter_entities(ner, *labels);
-    return ner_dict(a, ner).release();
+    return ner_dict(*a, ner).release();
   });
 }
 

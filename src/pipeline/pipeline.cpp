@@ -291,7 +291,9 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
       const bool european = evidence[i].certain && !(evidence[i].options & kBitDarija);
       if (!european) {
         // The Arabizi reading: its lexicon senses make the word Darija or a known loan.
-        t.arabic = arabizi_to_arabic(folded);
+        const ArabiziMap& table = arabizi_map();
+        const auto known = table.find(folded);
+        t.arabic = known != table.end() ? known->second : arabizi_to_arabic(folded, table);
         t.analysis = analyze_arabic(v, t.arabic, config);
         if (semantic_texts[i] == tok.text) semantic_texts[i] = t.arabic;
       }
