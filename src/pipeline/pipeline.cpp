@@ -177,6 +177,9 @@ struct LatinEvidence {
   bool certain = false;      // one language, from a list or an Arabizi digit
 };
 
+// Clitics that Arabizi glues to a foreign word: lvideo, flblack, bl'auto, wlfamille.
+constexpr std::string_view kLatinClitics[] = {"l", "el", "fl", "bl", "f", "b", "w", "wl", "d", "dl"};
+
 LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, const std::string& folded) {
   LatinEvidence e;
   if (has_arabizi_digit(folded)) return {kBitDarija, true};
@@ -186,6 +189,16 @@ LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, cons
     return e;
   }
   if (const std::uint8_t guess = shape_guess(folded, written)) return {guess, false};
+  for (std::string_view clitic : kLatinClitics) {
+    if (!folded.starts_with(clitic) || folded.size() < clitic.size() + 3) continue;
+    const auto it = v.latin_words.find(std::string_view(folded).substr(clitic.size()));
+    if (it != v.latin_words.end() && !(it->second & kBitDarija)) return {it->second, false};
+  }
+  // No list knows the word: its letters decide, and where they hardly do, so does context.
+  const auto [lang, margin] = v.letters.best(folded);
+  // Spanish is rare in Moroccan comments and its short words look like Arabizi: it needs a
+  // clearer lead.
+  if (lang) e.options = margin > (lang == kBitEs ? 0.6 : 0.3) ? lang : 0;
   return e;
 }
 

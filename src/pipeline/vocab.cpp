@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <mutex>
 
@@ -327,6 +328,28 @@ void build_lexicons(Vocabulary& v, const VocabularySources& sources) {
   v.folded_lexicon = Lexicon(std::move(folded));
 }
 
+template <class F>
+void for_each_trigram(std::string_view word, F&& f) {
+  std::string padded;
+  padded.reserve(word.size() + 2);
+  padded.push_back('^');
+  padded.append(word);
+  padded.push_back('$');
+  for (std::size_t i = 0; i + 3 <= padded.size(); ++i) {
+    const auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(padded[i + k])); };
+    f((b(0) << 16) | (b(1) << 8) | b(2));
+  }
+}
+
+void build_letter_model(Vocabulary& v) {
+  for (const auto& [word, bits] : v.latin_words) {
+    if (word.size() < 2 || word.find(' ') != std::string::npos) continue;
+    for (std::size_t lang = 0; lang < 4; ++lang) {
+      if (bits & (1u << lang)) v.letters.add(word, lang);
+    }
+  }
+}
+
 std::shared_ptr<Vocabulary> build(const VocabularySources& sources) {
   auto v = std::make_shared<Vocabulary>();
   build_lexicons(*v, sources);
@@ -336,10 +359,42 @@ std::shared_ptr<Vocabulary> build(const VocabularySources& sources) {
   read_arabizi_words(*v, Document{"arabizi_words.json", std::string(embedded::arabizi_words_json())});
   read_social(*v, Document{"social.json", std::string(embedded::social_json())});
   for (const Document& doc : sources.gazetteers) read_gazetteer(*v, doc);
+  build_letter_model(*v);
   return v;
 }
 
 }  // namespace
+
+void LetterModel::add(std::string_view word, std::size_t lang) {
+  for_each_trigram(word, [&](std::uint32_t t) {
+    ++counts[t][lang];
+    ++totals[lang];
+  });
+}
+
+std::pair<std::uint8_t, double> LetterModel::best(std::string_view word) const {
+  std::array<double, 4> score{};
+  std::size_t n = 0;
+  const double vocabulary = static_cast<double>(counts.size()) + 1.0;
+  for_each_trigram(word, [&](std::uint32_t t) {
+    const auto it = counts.find(t);
+    ++n;
+    for (std::size_t lang = 0; lang < 4; ++lang) {
+      const double c = it == counts.end() ? 0.0 : static_cast<double>(it->second[lang]);
+      score[lang] += std::log((c + 0.5) / (static_cast<double>(totals[lang]) + 0.5 * vocabulary));
+    }
+  });
+  if (n == 0 || totals[0] + totals[1] + totals[2] + totals[3] == 0) return {0, 0.0};
+  std::size_t first = 0;
+  for (std::size_t lang = 1; lang < 4; ++lang) {
+    if (score[lang] > score[first]) first = lang;
+  }
+  double second = -1e300;
+  for (std::size_t lang = 0; lang < 4; ++lang) {
+    if (lang != first) second = std::max(second, score[lang]);
+  }
+  return {static_cast<std::uint8_t>(1u << first), (score[first] - second) / static_cast<double>(n)};
+}
 
 std::shared_ptr<const Vocabulary> builtin_vocabulary() {
   static const std::shared_ptr<const Vocabulary> v = build(VocabularySources{});

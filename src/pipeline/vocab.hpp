@@ -7,6 +7,7 @@
 // the line and column, and what is wrong; nothing half built is ever returned.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -56,6 +57,18 @@ template <class V>
 using FoldedMap = std::unordered_map<std::string, V, TransparentStringHash, std::equal_to<>>;
 using FoldedSet = std::unordered_set<std::string, TransparentStringHash, std::equal_to<>>;
 
+// Letter-trigram counts of the Latin word lists, per language: the evidence for a Latin word
+// that no list holds (cadeaux, improviser, wtsahp).
+struct LetterModel {
+  std::unordered_map<std::uint32_t, std::array<std::uint32_t, 4>> counts;  // by LatinLang bit index
+  std::array<std::uint64_t, 4> totals{};
+
+  void add(std::string_view word, std::size_t lang);
+  // The language bit whose trigrams fit the word best, and by how much it beats the second
+  // (mean log-probability per trigram); 0 when the model is empty.
+  std::pair<std::uint8_t, double> best(std::string_view word) const;
+};
+
 struct Vocabulary {
   Lexicon lexicon;         // keys as written
   Lexicon folded_lexicon;  // the same senses under folded keys (first key of a fold wins)
@@ -64,6 +77,7 @@ struct Vocabulary {
   FoldedMap<std::uint8_t> latin_words;  // folded Latin word -> LatinLang bits
   FoldedSet ambiguous_latin;            // Latin words whose language only context tells
   FoldedSet function_words;             // folded, both scripts: never a name
+  LetterModel letters;
   EntityTable html_entities;
 };
 
