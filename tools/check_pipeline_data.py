@@ -132,14 +132,27 @@ def load(checker, path):
         return None, None
 
 
-def canonical(doc):
-    def walk(v):
-        if isinstance(v, list) and all(isinstance(x, str) for x in v):
-            return sorted(v)
-        if isinstance(v, dict):
-            return {k: walk(x) for k, x in v.items()}
-        return v
-    return walk(doc)
+def canonical(name, doc):
+    """The document with its lists in order; entries are left as they are."""
+    def ordered(v):
+        return sorted(v) if isinstance(v, list) and all(isinstance(x, str) for x in v) else v
+    if not isinstance(doc, dict):
+        return doc
+    if name == "latin_words.json":
+        out = {k: ordered(v) for k, v in doc.items() if k != "ambiguous"}
+        amb = doc.get("ambiguous")
+        if isinstance(amb, dict):
+            out["ambiguous"] = {
+                w: (sorted(v, key=lambda l: LABELS.index(l) if l in LABELS else len(LABELS))
+                    if isinstance(v, list) and all(isinstance(x, str) for x in v) else v)
+                for w, v in sorted(amb.items())}
+        elif "ambiguous" in doc:
+            out["ambiguous"] = amb
+        return out
+    if name == "gazetteer.json":
+        return {m: ({s: ordered(x) for s, x in v.items()} if isinstance(v, dict) else v)
+                for m, v in doc.items()}
+    return {k: ordered(v) for k, v in doc.items()}
 
 
 def dump(doc):
@@ -260,7 +273,7 @@ def main(argv=None):
         if doc is None:
             continue
         if args.write and name != "social.json":
-            text = dump(canonical(doc))
+            text = dump(canonical(name, doc))
             (args.dir / name).write_text(text, encoding="utf-8")
             doc = json.loads(text)
         if text != dump(doc):
