@@ -326,8 +326,8 @@ def main(argv=None):
         print(f"  {k:<22} {len(az[k]):>5}")
     print("social.json")
     print(f"  html_entities {social[0]:>5}   line_break_tags {social[1]:>3}")
-    shared = sorted(w for w in owner if w in names["latin"])
-    print(f"Latin words that are also names (context decides): {len(shared)}"
+    shared = sorted(w for w in set(owner) | az["words"] if w in names["latin"])
+    print(f"Latin-script words that are also names (context decides): {len(shared)}"
           + (f" ({', '.join(shared)})" if shared else ""))
 
     if c.problems:
