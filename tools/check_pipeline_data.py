@@ -165,6 +165,9 @@ def check_gazetteer(c, doc):
     counts = {}
     if not c.members(where, doc, GAZETTEER_MEMBERS):
         return names, counts
+    # Each spelling has one type: a string in two members would make the
+    # entity type depend on the order in which the code consults them.
+    member_of = {"arabic": {}, "latin": {}}
     for m in GAZETTEER_MEMBERS:
         at = f"{where} {m}"
         if not c.members(at, doc[m], SCRIPTS):
@@ -174,6 +177,12 @@ def check_gazetteer(c, doc):
             counts[(m, script)] = len(entries)
             if m in NAME_MEMBERS:
                 names[script].update(entries)
+            for e in entries:
+                member_of[script].setdefault(e, []).append(m)
+    for script in SCRIPTS:
+        for e, ms in sorted(member_of[script].items()):
+            if len(set(ms)) > 1:
+                c.fail(where, f"{e!r} is in more than one member ({', '.join(dict.fromkeys(ms))})")
     return names, counts
 
 

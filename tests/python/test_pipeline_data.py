@@ -74,6 +74,7 @@ FAULTS = [
     ("gazetteer.json", ["places", "latin"], "فاس", "Arabic letters in a Latin list"),
     ("gazetteer.json", ["places", "arabic"], "fes", "Latin letters in an Arabic list"),
     ("gazetteer.json", ["first_names", "latin"], "3lik", "function word '3lik' is listed as a name"),
+    ("gazetteer.json", ["surnames", "latin"], "agadir", "'agadir' is in more than one member (surnames, places)"),
     ("gazetteer.json", ["first_names", "arabic"], "عليك", "function word 'عليك' is listed as a name"),
     ("latin_words.json", ["fr"], "radio", "'radio' is in more than one of"),
     ("latin_words.json", ["en"], "wakha", "'wakha' is an Arabizi word but listed under en"),
