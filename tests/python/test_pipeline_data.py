@@ -32,7 +32,7 @@ def load(name):
 
 
 @pytest.fixture
-def copy(tmp_path):
+def docs_dir(tmp_path):
     for name in FILES:
         shutil.copy(DATA / name, tmp_path / name)
     return tmp_path
@@ -51,8 +51,8 @@ def test_shipped_documents_pass_and_print_their_counts():
     assert f"words {len(words):>5}".split() in [l.split() for l in result.stdout.splitlines()]
 
 
-def test_copy_of_shipped_documents_passes(copy):
-    result = run("--dir", copy)
+def test_copy_of_shipped_documents_passes(docs_dir):
+    result = run("--dir", docs_dir)
     assert result.returncode == 0, result.stdout
 
 
@@ -86,26 +86,26 @@ FAULTS = [
 
 @pytest.mark.parametrize("name, path, value, message", FAULTS,
                          ids=[f"{f[0]}:{'.'.join(f[1])}:{f[2]!r}" for f in FAULTS])
-def test_one_bad_entry_is_named(copy, name, path, value, message):
+def test_one_bad_entry_is_named(docs_dir, name, path, value, message):
     doc = load(name)
     put_in_list(doc, path, value)
-    (copy / name).write_text(dump(doc), encoding="utf-8")
-    result = run("--dir", copy)
+    (docs_dir / name).write_text(dump(doc), encoding="utf-8")
+    result = run("--dir", docs_dir)
     assert result.returncode == 1
     assert message in result.stdout, result.stdout
 
 
 def _edit(name, change):
-    def apply(copy):
+    def apply(docs_dir):
         doc = load(name)
         change(doc)
-        (copy / name).write_text(dump(doc), encoding="utf-8")
+        (docs_dir / name).write_text(dump(doc), encoding="utf-8")
     return apply
 
 
 def _write_text(name, text):
-    def apply(copy):
-        (copy / name).write_text(text, encoding="utf-8")
+    def apply(docs_dir):
+        (docs_dir / name).write_text(text, encoding="utf-8")
     return apply
 
 
@@ -149,25 +149,25 @@ DOCUMENT_FAULTS = [
 
 @pytest.mark.parametrize("fault, apply, message", DOCUMENT_FAULTS,
                          ids=[f[0] for f in DOCUMENT_FAULTS])
-def test_document_fault_is_named(copy, fault, apply, message):
-    apply(copy)
-    result = run("--dir", copy)
+def test_document_fault_is_named(docs_dir, fault, apply, message):
+    apply(docs_dir)
+    result = run("--dir", docs_dir)
     assert result.returncode == 1
     assert message in result.stdout, result.stdout
 
 
-def test_missing_file_is_named(copy):
-    (copy / "social.json").unlink()
-    result = run("--dir", copy)
+def test_missing_file_is_named(docs_dir):
+    (docs_dir / "social.json").unlink()
+    result = run("--dir", docs_dir)
     assert result.returncode == 1
     assert "social.json: cannot be read" in result.stdout
 
 
-def test_write_restores_order_without_changing_entries(copy):
+def test_write_restores_order_without_changing_entries(docs_dir):
     doc = load("latin_words.json")
     _unsort(doc)
-    (copy / "latin_words.json").write_text(dump(doc), encoding="utf-8")
-    result = run("--dir", copy, "--write")
+    (docs_dir / "latin_words.json").write_text(dump(doc), encoding="utf-8")
+    result = run("--dir", docs_dir, "--write")
     assert result.returncode == 0, result.stdout
-    assert (copy / "latin_words.json").read_text(encoding="utf-8") == \
+    assert (docs_dir / "latin_words.json").read_text(encoding="utf-8") == \
         (DATA / "latin_words.json").read_text(encoding="utf-8")
