@@ -186,6 +186,12 @@ LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, cons
   if (const auto it = v.latin_words.find(folded); it != v.latin_words.end()) {
     e.options = it->second;
     e.certain = std::has_single_bit(e.options) && !v.ambiguous_latin.contains(folded);
+    // A place that is also a foreign word (casa) takes the language of its context; brands
+    // keep the language of their word (twitter, orange).
+    if (const auto name = v.names.find(folded); name != v.names.end() && (name->second & kPlace)) {
+      e.options |= kBitDarija;
+      e.certain = false;
+    }
     return e;
   }
   if (const std::uint8_t guess = shape_guess(folded, written)) return {guess, false};
@@ -450,11 +456,26 @@ std::string folded_name_key(const PipelineToken& t) {
   return fold_word(text);
 }
 
-// A word that is ordinary vocabulary as well as a name: a name only with capital evidence
-// (Latin), or when it stands beside another name.
-bool is_common_word(const Vocabulary& v, const PipelineToken& t, const std::string& folded) {
-  if (t.latin) return v.latin_words.contains(folded);
-  return !t.analysis.entries.empty() && !t.analysis.stem;
+// A word that is ordinary vocabulary as well as a name (hana, amal, orange; كريم): a name only
+// with more evidence. A Latin word common only in another language than the phrase's is a
+// name (casa, Spanish for house, in Darija).
+bool is_common_word(const Vocabulary& v, const PipelineToken& t, const std::string& folded,
+                    std::string_view phrase_lang) {
+  if (!t.latin) return !t.analysis.entries.empty() && !t.analysis.stem;
+  const auto it = v.latin_words.find(folded);
+  if (it == v.latin_words.end()) return false;
+  return (it->second & kBitDarija) || (it->second & label_bit(phrase_lang));
+}
+
+// The language most Latin words of the phrase have.
+std::string_view latin_majority(const PipelineAnalysis& a) {
+  std::array<std::size_t, 4> counts{};
+  for (const PipelineToken& t : a.tokens) {
+    if (!t.latin) continue;
+    if (const std::uint8_t bit = label_bit(t.lang)) ++counts[static_cast<std::size_t>(std::countr_zero(bit))];
+  }
+  const auto best = std::max_element(counts.begin(), counts.end());
+  return *best == 0 ? kDarija : bit_label(static_cast<std::uint8_t>(1u << (best - counts.begin())));
 }
 
 }  // namespace
@@ -484,6 +505,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       if (is_name_token(a.tokens[i])) keys[i] = folded_name_key(a.tokens[i]);
     }
     std::vector<NameHit> hits(n);
+    const std::string_view phrase_lang = latin_majority(a);
     std::size_t i = 0;
     while (i < n) {
       if (c[i].labelled() || keys[i].empty() || v.function_words.contains(keys[i])) {
@@ -534,7 +556,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       if (!label.empty()) {
         const bool person_only = !(hit.kinds & ~kPersonKinds);
         bool accept = true;
-        if (is_common_word(v, t, keys[i])) {
+        if (is_common_word(v, t, keys[i], phrase_lang)) {
           // Capitals count only where a sentence does not begin.
           const bool capital = t.latin && t.capitalized && i > 0;
           const bool beside_name =
