@@ -415,7 +415,23 @@ struct NameHit {
   bool conjunction = false;  // found after removing "و"/"w": a second name, not the same one
 };
 
+NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool arabic);
+std::vector<std::string> group_variants(std::string_view folded, bool arabic);
+
+constexpr std::uint8_t kGroupKinds = kNationality | kLanguage | kReligion;
+
 NameHit find_name(const Vocabulary& v, std::string_view folded, bool arabic) {
+  NameHit hit = find_name_as_written(v, folded, arabic);
+  if (hit.kinds) return hit;
+  for (const std::string& variant : group_variants(folded, arabic)) {
+    hit = find_name_as_written(v, variant, arabic);
+    hit.kinds &= kGroupKinds | (arabic ? kPlace : 0);
+    if (hit.kinds) return hit;
+  }
+  return {};
+}
+
+NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool arabic) {
   if (const auto it = v.names.find(folded); it != v.names.end()) return {it->second, false};
   if (arabic) {
     for (std::string_view p : kArabicPrefixes) {
@@ -450,10 +466,51 @@ bool is_name_token(const PipelineToken& t) noexcept {
   return (t.kind == TokenKind::Word || t.kind == TokenKind::Hashtag) && !t.text.empty();
 }
 
+// The token as a name: without a leading # and without quotes or other marks glued to its
+// ends (”كود”, فالمغرب”, غاتوزو|).
 std::string folded_name_key(const PipelineToken& t) {
   std::string_view text = t.text;
   if (t.kind == TokenKind::Hashtag) text.remove_prefix(1);
-  return fold_word(text);
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  std::size_t pos = 0;
+  bool seen = false;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const char32_t cp = decode_one(text, pos);
+    if (is_alphanumeric(cp)) {
+      if (!seen) begin = at;
+      seen = true;
+      end = pos;
+    }
+  }
+  if (!seen) return {};
+  return fold_word(text.substr(begin, end - begin));
+}
+
+// Forms of a demonym or a language name that the lists hold in one form: the feminine and the
+// plurals of المغربي, and the word without its article (عربية for العربية).
+std::vector<std::string> group_variants(std::string_view folded, bool arabic) {
+  std::vector<std::string> out;
+  if (arabic) {
+    for (std::string_view ending : {"يه", "يات", "يين", "يون"}) {
+      if (folded.ends_with(ending) && count_code_points(folded) > count_code_points(ending) + 2) {
+        out.push_back(std::string(folded.substr(0, folded.size() - ending.size())) + "ي");
+      }
+    }
+    if (!folded.starts_with("ال")) {
+      const std::size_t n = out.size();
+      out.push_back("ال" + std::string(folded));
+      for (std::size_t k = 0; k < n; ++k) out.push_back("ال" + out[k]);
+    }
+  } else {
+    for (std::string_view ending : {"iya", "ia", "iyat", "iyin", "yin", "yat", "in", "a"}) {
+      if (folded.ends_with(ending) && folded.size() > ending.size() + 3) {
+        out.push_back(std::string(folded.substr(0, folded.size() - ending.size())) + "i");
+      }
+    }
+  }
+  return out;
 }
 
 // A word that is ordinary vocabulary as well as a name (hana, amal, orange; كريم): a name only
@@ -478,6 +535,32 @@ std::string_view latin_majority(const PipelineAnalysis& a) {
   return *best == 0 ? kDarija : bit_label(static_cast<std::uint8_t>(1u << (best - counts.begin())));
 }
 
+bool is_rule_label(std::string_view label) noexcept {
+  return label == ner::label::kPerson || label == ner::label::kOrg || label == ner::label::kFacility ||
+         label == ner::label::kEvent || label == ner::label::kLoc;
+}
+
+// A word that can close a name: not a verb, particle, filler or time word of the lexicon,
+// and no function word. Past the first word after an organisation or event word, the name
+// goes on only with definite words (وزارة الثقافة والاتصال) or known names.
+bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only) {
+  if (t.kind != TokenKind::Word && t.kind != TokenKind::Hashtag) return true;
+  const std::string folded = fold_word(t.text);
+  if (v.function_words.contains(folded)) return false;
+  if (definite_only && !t.latin) {
+    const bool definite = folded.starts_with("ال") || folded.starts_with("وال") || folded.starts_with("لل");
+    if (!definite && !v.names.contains(folded)) return false;
+  }
+  const auto& entries = t.analysis.entries;
+  if (entries.empty()) return true;
+  for (const Entry& e : entries) {
+    if (e.category != "common_verbs" && e.category != "functional_grammar" &&
+        e.category != "slang_fillers" && e.category != "time_expressions")
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool disable_ner_triggers) {
@@ -494,27 +577,13 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
   ner::apply_semantic_stage(rule_tokens, c, counter);
   ner::merge_semantic_spans(c);
   if (!disable_ner_triggers) {
-    ner::apply_title_rule(rule_tokens, c, counter);
-    ner::apply_street_rule(rule_tokens, c, counter);
-    ner::apply_org_rule(rule_tokens, c, counter);
-    ner::apply_facility_rule(rule_tokens, c, counter);
-    ner::apply_event_rule(rule_tokens, c, counter);
-
     std::vector<std::string> keys(n);
     for (std::size_t i = 0; i < n; ++i) {
       if (is_name_token(a.tokens[i])) keys[i] = folded_name_key(a.tokens[i]);
     }
-    std::vector<NameHit> hits(n);
-    const std::string_view phrase_lang = latin_majority(a);
-    std::size_t i = 0;
-    while (i < n) {
-      if (c[i].labelled() || keys[i].empty() || v.function_words.contains(keys[i])) {
-        ++i;
-        continue;
-      }
-      // Several words, longest first.
-      std::size_t matched = 0;
-      for (std::size_t len = std::min<std::size_t>(v.longest_name_words, n - i); len >= 2 && !matched; --len) {
+    // Names of several words, longest first, at position i: the number of tokens labelled.
+    const auto match_several = [&](std::size_t i) -> std::size_t {
+      for (std::size_t len = std::min<std::size_t>(v.longest_name_words, n - i); len >= 2; --len) {
         std::string joined = keys[i];
         bool ok = true;
         for (std::size_t k = i + 1; k < i + len && ok; ++k) {
@@ -540,9 +609,31 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         if (label.empty()) continue;
         for (std::size_t k = i; k < i + len; ++k) c[k].set(label, 0.8, counter);
         ++counter;
-        matched = len;
+        return len;
       }
-      if (matched) {
+      return 0;
+    };
+    // Known names of several words go first: سيدي بنور is a town, not a title and a name.
+    for (std::size_t i = 0; i < n;) {
+      const std::size_t len = !c[i].labelled() && !keys[i].empty() ? match_several(i) : 0;
+      i += len ? len : 1;
+    }
+
+    ner::apply_title_rule(rule_tokens, c, counter);
+    ner::apply_street_rule(rule_tokens, c, counter);
+    ner::apply_org_rule(rule_tokens, c, counter);
+    ner::apply_facility_rule(rule_tokens, c, counter);
+    ner::apply_event_rule(rule_tokens, c, counter);
+
+    std::vector<NameHit> hits(n);
+    const std::string_view phrase_lang = latin_majority(a);
+    std::size_t i = 0;
+    while (i < n) {
+      if (c[i].labelled() || keys[i].empty() || v.function_words.contains(keys[i])) {
+        ++i;
+        continue;
+      }
+      if (const std::size_t matched = match_several(i)) {
         i += matched;
         continue;
       }
@@ -605,10 +696,26 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     }
     std::size_t j = i;
     while (j + 1 < n && c[j + 1].label == c[i].label && c[j + 1].span_id == c[i].span_id) ++j;
+    const std::size_t whole = j;
+    // The trigger rules take the words after a title or an organisation word whatever they
+    // are; a span does not end in a verb or a particle (وزارة الثقافة عزلات).
+    if (is_rule_label(*c[i].label)) {
+      const bool institution = *c[i].label == ner::label::kOrg || *c[i].label == ner::label::kEvent;
+      while (j > i && !ends_a_name(v, a.tokens[j], institution && j > i + 1)) {
+        c[j].reset();
+        --j;
+      }
+    }
+    if (j < whole && j == i && *c[i].label != ner::label::kFacility && *c[i].label != ner::label::kLoc) {
+      // Nothing of the name is left beside the trigger word.
+      c[i].reset();
+      i = whole + 1;
+      continue;
+    }
     PipelineEntity e{a.tokens[i].start, a.tokens[j].end, *c[i].label, i, j, 0.0};
     for (std::size_t k = i; k <= j; ++k) e.confidence = std::max(e.confidence, c[k].confidence);
     out.entities.push_back(e);
-    i = j + 1;
+    i = whole + 1;
   }
   for (std::size_t k = 0; k < n; ++k) out.tags[k] = c[k].label;
   return out;
