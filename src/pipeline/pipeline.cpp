@@ -543,19 +543,21 @@ bool is_rule_label(std::string_view label) noexcept {
 // A word that can close a name: not a verb, particle, filler or time word of the lexicon,
 // and no function word. Past the first word after an organisation or event word, the name
 // goes on only with definite words (وزارة الثقافة والاتصال) or known names.
-bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only) {
+bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only, bool person) {
   if (t.kind != TokenKind::Word && t.kind != TokenKind::Hashtag) return true;
   const std::string folded = fold_word(t.text);
-  if (v.function_words.contains(folded)) return false;
+  if (v.is_function_word(t.text, folded)) return false;
   if (definite_only && !t.latin) {
     const bool definite = folded.starts_with("ال") || folded.starts_with("وال") || folded.starts_with("لل");
     if (!definite && !v.names.contains(folded)) return false;
   }
   const auto& entries = t.analysis.entries;
   if (entries.empty()) return true;
+  // A first name may also be a word (علي, "on me"): after a title only verbs end the name.
   for (const Entry& e : entries) {
-    if (e.category != "common_verbs" && e.category != "functional_grammar" &&
-        e.category != "slang_fillers" && e.category != "time_expressions")
+    if (person ? e.category != "common_verbs"
+               : (e.category != "common_verbs" && e.category != "functional_grammar" &&
+                  e.category != "slang_fillers" && e.category != "time_expressions"))
       return true;
   }
   return false;
@@ -629,7 +631,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     const std::string_view phrase_lang = latin_majority(a);
     std::size_t i = 0;
     while (i < n) {
-      if (c[i].labelled() || keys[i].empty() || v.function_words.contains(keys[i])) {
+      if (c[i].labelled() || keys[i].empty() || v.is_function_word(a.tokens[i].text, keys[i])) {
         ++i;
         continue;
       }
@@ -678,7 +680,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         }
       } else if (t.latin && t.capitalized && i > 0 && c[i - 1].label == ner::label::kPerson &&
                  a.tokens[i - 1].latin && !v.latin_words.contains(keys[i]) &&
-                 !v.function_words.contains(keys[i])) {
+                 !v.is_function_word(a.tokens[i].text, keys[i])) {
         // A capitalised unknown word after a Latin-script name: its surname.
         c[i].set(ner::label::kPerson, 0.6, c[i - 1].span_id);
       }
@@ -701,7 +703,8 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     // are; a span does not end in a verb or a particle (وزارة الثقافة عزلات).
     if (is_rule_label(*c[i].label)) {
       const bool institution = *c[i].label == ner::label::kOrg || *c[i].label == ner::label::kEvent;
-      while (j > i && !ends_a_name(v, a.tokens[j], institution && j > i + 1)) {
+      const bool person = *c[i].label == ner::label::kPerson;
+      while (j > i && !ends_a_name(v, a.tokens[j], institution && j > i + 1, person)) {
         c[j].reset();
         --j;
       }

@@ -237,7 +237,13 @@ void read_arabizi_words(Vocabulary& v, const Document& doc) {
       if (member == "words") {
         v.latin_words[fold_latin(w)] |= kBitDarija;
       } else if (member == "function_words" || member == "function_words_arabic") {
-        v.function_words.insert(fold_word(w));
+        std::string folded = fold_word(w);
+        const auto name = v.names.find(folded);
+        if (name != v.names.end() && (name->second & (kFirstName | kSurname))) {
+          v.function_words_as_written.emplace(w);
+        } else {
+          v.function_words.insert(std::move(folded));
+        }
       }
     });
   });

@@ -77,6 +77,12 @@ struct Vocabulary {
   FoldedMap<std::uint8_t> latin_words;  // folded Latin word -> LatinLang bits
   FoldedSet ambiguous_latin;            // Latin words whose language only context tells
   FoldedSet function_words;             // folded, both scripts: never a name
+  // Function words whose fold is also a first name (على folds as علي): matched as written.
+  FoldedSet function_words_as_written;
+
+  bool is_function_word(std::string_view written, std::string_view folded) const {
+    return function_words.contains(folded) || function_words_as_written.contains(written);
+  }
   LetterModel letters;
   EntityTable html_entities;
 };
