@@ -349,6 +349,11 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
     }
   }
   label_latin_words(out.tokens, evidence);
+  // A French, English or Spanish word has no Arabic reading, unless the lexicon knows it as a
+  // loanword through one.
+  for (PipelineToken& t : out.tokens) {
+    if (t.latin && t.lang != kDarija && t.analysis.entries.empty()) t.arabic.clear();
+  }
   return out;
 }
 
