@@ -437,30 +437,28 @@ NameHit find_name(const Vocabulary& v, std::string_view folded, bool arabic) {
 }
 
 NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool arabic) {
-  if (const auto it = v.names.find(folded); it != v.names.end()) return {it->second, false};
+  if (const std::uint8_t* kinds = v.find_name(folded)) return {*kinds, false};
   if (arabic) {
     for (std::string_view p : kArabicPrefixes) {
       if (!folded.starts_with(p)) continue;
       const std::string_view rest = folded.substr(p.size());
       if (count_code_points(rest) < 2) continue;
-      if (const auto it = v.names.find(rest); it != v.names.end()) {
+      if (const std::uint8_t* found = v.find_name(rest)) {
         // A first name after the article is no name (الكريم, العلي): only places and groups.
-        const std::uint8_t kinds = p.ends_with("ال") ? (it->second & ~kPersonKinds) : it->second;
+        const std::uint8_t kinds = p.ends_with("ال") ? (*found & ~kPersonKinds) : *found;
         if (kinds) return {kinds, p == "و"};
       }
-      if (!p.ends_with("ال")) {
-        const std::string with_article = "ال" + std::string(rest);
-        if (const auto it = v.names.find(with_article); it != v.names.end()) return {it->second, p == "و"};
+      if (!p.ends_with("ال") && v.name_shapes.may_hold("ال", rest)) {
+        if (const std::uint8_t* found = v.find_name("ال" + std::string(rest))) return {*found, p == "و"};
       }
     }
     return {};
   }
   for (std::string_view p : kLatinPrefixes) {
     if (!folded.starts_with(p) || folded.size() < p.size() + 3) continue;
-    const std::string_view rest = folded.substr(p.size());
-    if (const auto it = v.names.find(rest); it != v.names.end()) {
+    if (const std::uint8_t* found = v.find_name(folded.substr(p.size()))) {
       // Glued clitics go with places and groups (fl maghrib, lmaghribi), not with first names.
-      const std::uint8_t kinds = it->second & ~kPersonKinds;
+      const std::uint8_t kinds = *found & ~kPersonKinds;
       if (kinds) return {kinds, p == "w"};
     }
   }
@@ -589,7 +587,21 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       if (is_name_token(a.tokens[i])) keys[i] = folded_name_key(a.tokens[i]);
     }
     // Names of several words, longest first, at position i: the number of tokens labelled.
+    // Only a token that is the first word of such a name, maybe behind a clitic, can start one.
+    const auto may_start_several = [&](std::size_t i) {
+      const std::string_view key = keys[i];
+      if (v.name_heads.contains(key)) return true;
+      if (a.tokens[i].latin) return false;
+      for (std::string_view p : kArabicPrefixes) {
+        if (!key.starts_with(p)) continue;
+        const std::string_view rest = key.substr(p.size());
+        if (v.name_heads.contains(rest)) return true;
+        if (!p.ends_with("ال") && v.name_heads.contains("ال" + std::string(rest))) return true;
+      }
+      return false;
+    };
     const auto match_several = [&](std::size_t i) -> std::size_t {
+      if (i + 1 >= n || !may_start_several(i)) return 0;
       for (std::size_t len = std::min<std::size_t>(v.longest_name_words, n - i); len >= 2; --len) {
         std::string joined = keys[i];
         bool ok = true;

@@ -166,8 +166,10 @@ void add_name(Vocabulary& v, std::string_view name, std::uint8_t kind) {
   const std::string folded = fold_word(name);
   if (folded.empty()) return;
   v.names[folded] |= kind;
+  v.name_shapes.add(folded);
   const std::size_t words = static_cast<std::size_t>(std::count(folded.begin(), folded.end(), ' ')) + 1;
   v.longest_name_words = std::max(v.longest_name_words, words);
+  if (words > 1) v.name_heads.insert(folded.substr(0, folded.find(' ')));
 }
 
 // {"first_names": [...] or {"arabic": [...], "latin": [...]}, "places": ..., ...}

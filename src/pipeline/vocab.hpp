@@ -57,6 +57,43 @@ template <class V>
 using FoldedMap = std::unordered_map<std::string, V, TransparentStringHash, std::equal_to<>>;
 using FoldedSet = std::unordered_set<std::string, TransparentStringHash, std::equal_to<>>;
 
+// A one-sided filter in front of a set of words: one bit per (byte length, last two bytes).
+// A word whose shape was never added is certainly not in the set, which rejects most words
+// of a phrase without hashing them; a word that may be in it is then probed as usual.
+class ShapeFilter {
+ public:
+  void add(std::string_view word) noexcept { set(slot(word.size(), tail(word, 0), tail(word, 1))); }
+  bool may_hold(std::string_view word) const noexcept {
+    return test(slot(word.size(), tail(word, 0), tail(word, 1)));
+  }
+  // The same for prefix + word, without building it.
+  bool may_hold(std::string_view prefix, std::string_view word) const noexcept {
+    const std::uint32_t last = word.empty() ? tail(prefix, 0) : tail(word, 0);
+    const std::uint32_t before = word.size() >= 2 ? tail(word, 1)
+                                 : word.size() == 1 ? tail(prefix, 0)
+                                                    : tail(prefix, 1);
+    return test(slot(prefix.size() + word.size(), last, before));
+  }
+
+ private:
+  static constexpr std::size_t kBits = 1u << 16;
+  static std::uint32_t tail(std::string_view w, std::size_t k) noexcept {
+    return k < w.size() ? static_cast<unsigned char>(w[w.size() - 1 - k]) : 0x100u;
+  }
+  static std::uint32_t slot(std::size_t size, std::uint32_t last, std::uint32_t before) noexcept {
+    std::uint32_t h = static_cast<std::uint32_t>(size) * 0x9E3779B1u;
+    h ^= (last | (before << 9)) * 0x85EBCA6Bu;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h & (kBits - 1);
+  }
+  void set(std::uint32_t s) noexcept { bits_[s >> 6] |= std::uint64_t{1} << (s & 63); }
+  bool test(std::uint32_t s) const noexcept { return (bits_[s >> 6] >> (s & 63)) & 1u; }
+
+  std::array<std::uint64_t, kBits / 64> bits_{};
+};
+
 // Letter-trigram counts of the Latin word lists, per language: the evidence for a Latin word
 // that no list holds (cadeaux, improviser, wtsahp).
 struct LetterModel {
@@ -74,6 +111,14 @@ struct Vocabulary {
   Lexicon folded_lexicon;  // the same senses under folded keys (first key of a fold wins)
   FoldedMap<std::uint8_t> names;  // folded name (words joined by one space) -> NameKind bits
   std::size_t longest_name_words = 1;
+  FoldedSet name_heads;  // the first word of every name of several words
+  ShapeFilter name_shapes;  // in front of names
+
+  const std::uint8_t* find_name(std::string_view folded) const {
+    if (!name_shapes.may_hold(folded)) return nullptr;
+    const auto it = names.find(folded);
+    return it == names.end() ? nullptr : &it->second;
+  }
   FoldedMap<std::uint8_t> latin_words;  // folded Latin word -> LatinLang bits
   FoldedSet ambiguous_latin;            // Latin words whose language only context tells
   FoldedSet function_words;             // folded, both scripts: never a name
