@@ -48,6 +48,12 @@ corpus = ("\n".join([phrase, "salam, labas? 3afak", "3 دراهم ف الحان�
 one, four = (subprocess.run([cli, "analyze", "--jobs", jobs, "--chunk-size", "8"], input=corpus,
                             check=True, capture_output=True).stdout for jobs in ("1", "4"))
 assert one == four and len(one.splitlines()) == 120
+import pickle
+from kelvora_pipeline import Pipeline
+pipeline = pickle.loads(pickle.dumps(Pipeline(gazetteer={"places": ["tiznit jdida"]})))
+found = [(e["text"], e["entity_type"]) for e in pipeline.run_ner("ana f casa w tiznit jdida")["entities"]]
+assert found == [("casa", "LOC"), ("tiznit jdida", "LOC")], found
+assert pipeline.run_ner_batch([phrase] * 8, threads=4) == [pipeline.run_ner(phrase)] * 8
 print(f"smoke test passed: kelvora {kelvora.__version__} on Python {sys.version.split()[0]}")
 PY
   )
@@ -66,18 +72,24 @@ for py in "${pythons[@]}"; do
   echo "== Repaired wheel $(basename "$wheel")"
   "$py" -m venv "$dist/venv-wheel-$version"
   "$dist/venv-wheel-$version/bin/python" -m pip install -q "$wheel"
-  module=$("$dist/venv-wheel-$version/bin/python" -c 'import kelvora; print(kelvora.__file__)')
-  simdjson=$(ldd "$module" | awk '/simdjson/ {print $3}')
-  case "$simdjson" in
-    "$dist/venv-wheel-$version"/*/kelvora.libs/*) echo "simdjson resolves inside the wheel: $simdjson" ;;
-    *) echo "the installed module does not load simdjson from its wheel: ${simdjson:-none}" >&2; exit 1 ;;
-  esac
-  exported=$(nm -D --defined-only "$module" | awk '{print $NF}')
-  if [ "$exported" != "PyInit_kelvora" ]; then
-    echo "the module exports more than its init function:" >&2
-    echo "$exported" | head -n 20 >&2
-    exit 1
-  fi
+  # Every extension module of the distribution: kelvora and the pipeline's _core.
+  modules=$("$dist/venv-wheel-$version/bin/python" -c '
+import kelvora, kelvora_pipeline._core as core
+print(kelvora.__file__, "PyInit_kelvora")
+print(core.__file__, "PyInit__core")')
+  while read -r module init; do
+    simdjson=$(ldd "$module" | awk '/simdjson/ {print $3}')
+    case "$simdjson" in
+      "$dist/venv-wheel-$version"/*/kelvora.libs/*) echo "$(basename "$module"): simdjson resolves inside the wheel" ;;
+      *) echo "$module does not load simdjson from its wheel: ${simdjson:-none}" >&2; exit 1 ;;
+    esac
+    exported=$(nm -D --defined-only "$module" | awk '{print $NF}')
+    if [ "$exported" != "$init" ]; then
+      echo "$module exports more than its init function:" >&2
+      echo "$exported" | head -n 20 >&2
+      exit 1
+    fi
+  done <<< "$modules"
   kelvora_smoke "$dist/venv-wheel-$version/bin/python"
   [ -n "$first_wheel" ] || first_wheel=$wheel
 done

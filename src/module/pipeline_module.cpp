@@ -172,11 +172,16 @@ Ref code_switch_dict(const PipelineAnalysis& a) noexcept {
     Ref d(PyDict_New());
     const auto& entries = t.analysis.entries;
     const bool latin = !entries.empty() && entries.front().latin_word;
-    if (!d || !put(d.get(), kToken, original(a, t.start, t.end)) || !put(d.get(), kIndex, size(index++)) ||
+    if (!d) return d;
+    Ref token = original(a, t.start, t.end);
+    if (!token) return Ref();
+    // An Arabic-script token is its own reading: the one str serves both keys.
+    Ref arabic = t.arabic == a.slice(t.start, t.end) ? Ref::borrow(token.get()) : optional_text(t.arabic);
+    if (!put(d.get(), kToken, std::move(token)) || !put(d.get(), kIndex, size(index++)) ||
         !put(d.get(), kLang, label_of(t.lang)) ||
         !put(d.get(), kLatin, latin ? str(*entries.front().latin_word) : none()) ||
         !put(d.get(), kConfidence, real(t.lang_confidence)) || !put(d.get(), kStart, size(t.start)) ||
-        !put(d.get(), kEnd, size(t.end)) || !put(d.get(), kArabic, optional_text(t.arabic)))
+        !put(d.get(), kEnd, size(t.end)) || !put(d.get(), kArabic, std::move(arabic)))
       return Ref();
     return d;
   });
