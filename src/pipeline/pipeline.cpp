@@ -550,6 +550,8 @@ bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only
   if (t.kind != TokenKind::Word && t.kind != TokenKind::Hashtag) return true;
   const std::string folded = fold_word(t.text);
   if (v.is_function_word(t.text, folded)) return false;
+  // A common word in Latin letters is no part of a name (lala 3nda: the title and a preposition).
+  if (t.latin && v.latin_words.contains(folded) && !v.find_name(folded)) return false;
   if (definite_only && !t.latin) {
     const bool definite = folded.starts_with("ال") || folded.starts_with("وال") || folded.starts_with("لل");
     if (!definite && !v.names.contains(folded)) return false;
@@ -566,6 +568,28 @@ bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only
   return false;
 }
 
+bool looks_like_surname(std::string_view folded) noexcept {
+  for (std::string_view p : {"el", "al", "ben", "bou", "ait", "ou"}) {
+    if (folded.size() >= p.size() + 3 && folded.starts_with(p)) return true;
+  }
+  return folded.size() >= 5 && folded.starts_with("l") && folded.ends_with("i");  // lmalki, lfassi
+}
+
+// A person written in Latin letters names someone: a known first name or surname, or a
+// capitalised word past the start of the phrase. A title rule alone on Arabizi (7aja y,
+// "a thing") finds no person.
+bool person_evidence(const Vocabulary& v, const PipelineAnalysis& a, std::size_t first, std::size_t last) {
+  bool latin = false;
+  for (std::size_t k = first; k <= last; ++k) {
+    const PipelineToken& t = a.tokens[k];
+    if (!t.latin) return true;
+    latin = true;
+    if (t.capitalized && k > 0) return true;
+    if (const std::uint8_t* kinds = v.find_name(fold_latin(t.text)); kinds && (*kinds & kPersonKinds)) return true;
+  }
+  return !latin;
+}
+
 }  // namespace
 
 PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool disable_ner_triggers) {
@@ -578,6 +602,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     rule_tokens[i].index = i;
   }
   std::vector<ner::EntityCandidate> c(n);
+  std::vector<bool> listed(n);  // labelled from the name lists, not by a trigger rule
   std::uint32_t counter = 0;
   ner::apply_semantic_stage(rule_tokens, c, counter);
   ner::merge_semantic_spans(c);
@@ -626,7 +651,10 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         }
         const std::string_view label = label_of(hit.kinds);
         if (label.empty()) continue;
-        for (std::size_t k = i; k < i + len; ++k) c[k].set(label, 0.8, counter);
+        for (std::size_t k = i; k < i + len; ++k) {
+          c[k].set(label, 0.8, counter);
+          listed[k] = true;
+        }
         ++counter;
         return len;
       }
@@ -694,11 +722,13 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           } else {
             c[i].set(label, confidence, counter++);
           }
+          listed[i] = true;
         }
-      } else if (t.latin && t.capitalized && i > 0 && c[i - 1].label == ner::label::kPerson &&
-                 a.tokens[i - 1].latin && !v.latin_words.contains(keys[i]) &&
-                 !v.is_function_word(a.tokens[i].text, keys[i])) {
-        // A capitalised unknown word after a Latin-script name: its surname.
+      } else if (t.latin && i > 0 && c[i - 1].label == ner::label::kPerson && a.tokens[i - 1].latin &&
+                 (t.capitalized || looks_like_surname(keys[i])) && !v.latin_words.contains(keys[i]) &&
+                 !has_arabizi_digit(keys[i]) && !v.is_function_word(a.tokens[i].text, keys[i])) {
+        // A capitalised word that no list knows, or one shaped like a Moroccan surname (lmalki,
+        // benjelloun), after a Latin-script name: its surname.
         c[i].set(ner::label::kPerson, 0.6, c[i - 1].span_id);
       }
       ++i;
@@ -718,7 +748,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     const std::size_t whole = j;
     // The trigger rules take the words after a title or an organisation word whatever they
     // are; a span does not end in a verb or a particle (وزارة الثقافة عزلات).
-    if (is_rule_label(*c[i].label)) {
+    if (is_rule_label(*c[i].label) && !listed[i]) {
       const bool institution = *c[i].label == ner::label::kOrg || *c[i].label == ner::label::kEvent;
       const bool person = *c[i].label == ner::label::kPerson;
       while (j > i && !ends_a_name(v, a.tokens[j], institution && j > i + 1, person)) {
@@ -729,6 +759,11 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     if (j < whole && j == i && *c[i].label != ner::label::kFacility && *c[i].label != ner::label::kLoc) {
       // Nothing of the name is left beside the trigger word.
       c[i].reset();
+      i = whole + 1;
+      continue;
+    }
+    if (*c[i].label == ner::label::kPerson && !person_evidence(v, a, i, j)) {
+      for (std::size_t k = i; k <= whole; ++k) c[k].reset();
       i = whole + 1;
       continue;
     }
