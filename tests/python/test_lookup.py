@@ -63,6 +63,15 @@ def test_article_is_stripped_from_a_key():
     assert (result["index"], result["char_offset"], result["semantic"]) == (0, 0, None)
 
 
+# Written forms that suffix stripping would send to an unrelated key: رابي ("my Lord") would
+# become the English loan راب (rap), عليك ("on you") the first name علي.
+@pytest.mark.parametrize("word", ["رابي", "عليك", "عليها", "عليهم"])
+def test_forms_that_stripping_would_misread_are_keys(word):
+    result = kelvora.lookup(word)
+    assert result["stem"] is None and result["confidence"] == 1.0
+    assert {e["lang"] for e in result["entries"]} == {"darija"}
+
+
 @pytest.mark.parametrize("word", ["", " بون", "بون ", "پور  فابور", "BON", "bon", "q"])
 def test_words_that_match_nothing(word):
     assert kelvora.lookup(word) == {"token": word, "index": 0, "char_offset": 0, "entries": [],

@@ -59,6 +59,30 @@ def test_examples(phrase, expected):
         assert phrase[e["start"]:e["end"]] == e["text"]  # single spaces in all these phrases
 
 
+# "على" with a pronoun suffix: stripping the suffix of any of these would leave علي, a first name,
+# so each is a lexicon key of its own and the blessing formulae around them name nobody.
+PREPOSITION_FORMS = ["عليك", "عليها", "عليهم", "عليه", "علينا", "عليكم"]
+
+
+@pytest.mark.parametrize("word", PREPOSITION_FORMS)
+def test_preposition_with_pronoun_is_its_own_key_and_no_person(word):
+    assert kelvora.lookup(word)["stem"] is None
+    phrase = f"الله يرضي {word}"
+    assert [e for e in kelvora.run_ner(phrase)["entities"] if e["entity_type"] == "PERSON"] == []
+
+
+@pytest.mark.parametrize("phrase", ["الله يرضي عليك", "الله يرضي عليها و عليك يا خويا",
+                                    "الله يرضي عليهم و على والديهم"])
+def test_blessing_formulae_name_nobody(phrase):
+    result = kelvora.run_ner(phrase)
+    assert "PERSON" not in [e["entity_type"] for e in result["entities"]]
+    assert "PERSON" not in [t["ner_tag"] for t in result["tokens"]]
+
+
+def test_the_first_name_itself_is_still_a_person():
+    assert spans(kelvora.run_ner("علي")) == [("PERSON", "علي", [0], 0.7)]
+
+
 def test_key_orders_and_types():
     result = kelvora.run_ner("سيدي محمد ف الرباط")
     assert list(result) == ["entities", "tokens"]
