@@ -208,6 +208,8 @@ LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, cons
   return e;
 }
 
+constexpr std::size_t kContextWindow = 8;
+
 // The language of every Latin word: certain words first, then each uncertain word takes the
 // language most common among the certain words near it, among the languages it may be.
 void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<LatinEvidence>& ev) {
@@ -226,7 +228,10 @@ void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<Lat
     // Votes of the certain words, nearer ones weighing more; a word in the lexicon through its
     // transliteration votes for Darija (or its loan's language).
     std::array<double, 4> votes{};  // by bit: fr en es darija
-    for (std::size_t k = 0; k < n; ++k) {
+    // Neighbours within a window, so that the work stays linear in the phrase.
+    const std::size_t from = i > kContextWindow ? i - kContextWindow : 0;
+    const std::size_t to = std::min(n, i + kContextWindow + 1);
+    for (std::size_t k = from; k < to; ++k) {
       if (k == i || tokens[k].lang.empty()) continue;
       const std::uint8_t bit = label_bit(tokens[k].lang);
       if (!bit || !tokens[k].latin) continue;
