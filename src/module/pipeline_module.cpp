@@ -44,6 +44,9 @@ bool put(PyObject* d, Key k, Ref value) noexcept {
 }
 
 Ref size(std::size_t n) noexcept { return Ref(PyLong_FromSize_t(n)); }
+// A dict with room for its keys from the start: a code-switch token has eight, past the five
+// that a new dict holds before it grows.
+Ref dict_for(Py_ssize_t keys) noexcept { return Ref(_PyDict_NewPresized(keys)); }
 Ref real(double x) noexcept { return Ref(PyFloat_FromDouble(x)); }
 Ref none() noexcept { return Ref::borrow(Py_None); }
 Ref optional_text(std::string_view s) noexcept { return s.empty() ? none() : str(s); }
@@ -169,7 +172,7 @@ Ref code_switch_dict(const PipelineAnalysis& a) noexcept {
   if (!spans) return spans;
   std::size_t index = 0;
   Ref tokens = list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
-    Ref d(PyDict_New());
+    Ref d = dict_for(8);
     const auto& entries = t.analysis.entries;
     const bool latin = !entries.empty() && entries.front().latin_word;
     if (!d) return d;
@@ -202,7 +205,7 @@ Ref code_switch_dict(const PipelineAnalysis& a) noexcept {
 
 Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner) noexcept {
   Ref entities = list_of(ner.entities, [&](const pipeline::PipelineEntity& e) {
-    Ref d(PyDict_New());
+    Ref d = dict_for(6);
     Ref indices(PyList_New(static_cast<Py_ssize_t>(e.last - e.first + 1)));
     if (!indices) return Ref();
     for (std::size_t k = e.first; k <= e.last; ++k) {

@@ -90,10 +90,10 @@ TokenKind kind_of(const Token& t) {
 // Lexicon analysis of an Arabic-script word: the word as written if it is a key; otherwise
 // one search, with the clitic and affix stripping of word analysis, among the folded keys, so
 // that spelling variants find their word (مدرسه, بزااااف, احمد).
-TokenAnalysis analyze_arabic(const Vocabulary& v, std::string_view word, const AnalysisConfig& config) {
+TokenAnalysis analyze_arabic(const Vocabulary& v, std::string_view word, std::string_view folded,
+                             const AnalysisConfig& config) {
   TokenAnalysis a = analyze_word(v.lexicon, word, config.disable_lexicon, /*disable_morphology=*/true);
   if (!a.entries.empty() || config.disable_lexicon) return a;
-  const std::string folded = fold_arabic(word);
   if (folded.empty()) return a;
   TokenAnalysis b = analyze_word(v.folded_lexicon, folded, false, config.disable_morphology);
   if (b.entries.empty()) return a;
@@ -104,7 +104,7 @@ TokenAnalysis analyze_arabic(const Vocabulary& v, std::string_view word, const A
     a.confidence = refolded ? b.confidence * kFoldedConfidence : b.confidence;
   } else {
     // The folded word is itself a folded key: a spelling variant of that key.
-    a.stem = StemMatch{folded, {}, {}, true};
+    a.stem = StemMatch{std::string(folded), {}, {}, true};
     a.confidence = kFoldedConfidence;
   }
   return a;
@@ -301,13 +301,15 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
     }
     if (has_arabic(tok.text)) {
       t.arabic = tok.text;
-      t.analysis = analyze_arabic(v, tok.text, config);
+      t.folded = fold_arabic(tok.text);
+      t.analysis = analyze_arabic(v, tok.text, t.folded, config);
     } else if (has_ascii_letter(tok.text) && !classify_token(tok.text)) {
       t.latin = true;
       std::size_t pos = 0;
       const char32_t first = decode_one(tok.text, pos);
       t.capitalized = first >= U'A' && first <= U'Z';
-      const std::string folded = fold_latin(tok.text);
+      t.folded = fold_latin(tok.text);
+      const std::string& folded = t.folded;
       evidence[i] = latin_evidence(v, tok.text, folded);
       if (const std::string_view unit = latin_semantic_word(folded); !unit.empty()) {
         semantic_texts[i] = std::string(unit);
@@ -318,7 +320,7 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
         const ArabiziMap& table = arabizi_map();
         const auto known = table.find(folded);
         t.arabic = known != table.end() ? known->second : arabizi_to_arabic(folded, table);
-        t.analysis = analyze_arabic(v, t.arabic, config);
+        t.analysis = analyze_arabic(v, t.arabic, fold_arabic(t.arabic), config);
         if (semantic_texts[i] == tok.text) semantic_texts[i] = t.arabic;
       }
     }
@@ -368,7 +370,7 @@ PipelineToken analyze_single_word(const Vocabulary& v, std::string_view word) {
   PipelineToken t;
   t.text = std::string(word);
   t.end = count_code_points(word);
-  t.analysis = analyze_arabic(v, word, {});
+  t.analysis = analyze_arabic(v, word, fold_arabic(word), {});
   t.arabic = has_arabic(word) ? std::string(word) : std::string();
   t.lang = entries_label(t.analysis, has_arabic(word));
   return t;
@@ -426,14 +428,14 @@ struct NameHit {
 };
 
 NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool arabic);
-std::vector<std::string> group_variants(std::string_view folded, bool arabic);
+std::vector<std::string> group_variants(const Vocabulary& v, std::string_view folded, bool arabic);
 
 constexpr std::uint8_t kGroupKinds = kNationality | kLanguage | kReligion;
 
 NameHit find_name(const Vocabulary& v, std::string_view folded, bool arabic) {
   NameHit hit = find_name_as_written(v, folded, arabic);
   if (hit.kinds) return hit;
-  for (const std::string& variant : group_variants(folded, arabic)) {
+  for (const std::string& variant : group_variants(v, folded, arabic)) {
     hit = find_name_as_written(v, variant, arabic);
     hit.kinds &= kGroupKinds | (arabic ? kPlace : 0);
     if (hit.kinds) return hit;
@@ -474,13 +476,13 @@ bool is_name_token(const PipelineToken& t) noexcept {
   return (t.kind == TokenKind::Word || t.kind == TokenKind::Hashtag) && !t.text.empty();
 }
 
-// The token as a name: without a leading # and without quotes or other marks glued to its
-// ends (”كود”, فالمغرب”, غاتوزو|).
+// The token as a name: its fold without a leading # and without quotes or other marks glued
+// to its ends (”كود”, فالمغرب”, غاتوزو|). Folding leaves such marks as they are, so they can be
+// cut from the fold.
 std::string folded_name_key(const PipelineToken& t) {
-  std::string_view text = t.text;
-  if (t.kind == TokenKind::Hashtag) text.remove_prefix(1);
+  const std::string_view text = t.folded.empty() ? std::string_view(t.text) : std::string_view(t.folded);
   std::size_t begin = 0;
-  std::size_t end = text.size();
+  std::size_t end = 0;
   std::size_t pos = 0;
   bool seen = false;
   while (pos < text.size()) {
@@ -493,12 +495,13 @@ std::string folded_name_key(const PipelineToken& t) {
     }
   }
   if (!seen) return {};
-  return fold_word(text.substr(begin, end - begin));
+  if (begin == 0 && end == text.size() && !t.folded.empty()) return t.folded;
+  return t.folded.empty() ? fold_word(text.substr(begin, end - begin)) : std::string(text.substr(begin, end - begin));
 }
 
 // Forms of a demonym or a language name that the lists hold in one form: the feminine and the
 // plurals of المغربي, and the word without its article (عربية for العربية).
-std::vector<std::string> group_variants(std::string_view folded, bool arabic) {
+std::vector<std::string> group_variants(const Vocabulary& v, std::string_view folded, bool arabic) {
   std::vector<std::string> out;
   if (arabic) {
     for (std::string_view ending : {"يه", "يات", "يين", "يون"}) {
@@ -508,7 +511,7 @@ std::vector<std::string> group_variants(std::string_view folded, bool arabic) {
     }
     if (!folded.starts_with("ال")) {
       const std::size_t n = out.size();
-      out.push_back("ال" + std::string(folded));
+      if (v.name_shapes.may_hold("ال", folded)) out.push_back("ال" + std::string(folded));
       for (std::size_t k = 0; k < n; ++k) out.push_back("ال" + out[k]);
     }
   } else {
@@ -553,7 +556,7 @@ bool is_rule_label(std::string_view label) noexcept {
 // goes on only with definite words (وزارة الثقافة والاتصال) or known names.
 bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only, bool person) {
   if (t.kind != TokenKind::Word && t.kind != TokenKind::Hashtag) return true;
-  const std::string folded = fold_word(t.text);
+  const std::string& folded = t.folded;
   if (v.is_function_word(t.text, folded)) return false;
   // A common word in Latin letters is no part of a name (lala 3nda: the title and a preposition).
   if (t.latin && v.latin_words.contains(folded) && !v.find_name(folded)) return false;
@@ -590,7 +593,7 @@ bool person_evidence(const Vocabulary& v, const PipelineAnalysis& a, std::size_t
     if (!t.latin) return true;
     latin = true;
     if (t.capitalized && k > 0) return true;
-    if (const std::uint8_t* kinds = v.find_name(fold_latin(t.text)); kinds && (*kinds & kPersonKinds)) return true;
+    if (const std::uint8_t* kinds = v.find_name(t.folded); kinds && (*kinds & kPersonKinds)) return true;
   }
   return !latin;
 }

@@ -29,6 +29,7 @@ struct PipelineToken {
   std::size_t end = 0;
   std::string text;       // the token as analysed: the original with entities decoded
   std::string arabic;     // the Arabic-script reading analysed; empty when there is none
+  std::string folded;     // the text in its spelling fold (words only), the key of every list
   TokenKind kind = TokenKind::Word;
   bool latin = false;        // written in Latin letters
   bool capitalized = false;  // a Latin word that starts with a capital
