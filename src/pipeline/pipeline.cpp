@@ -708,7 +708,9 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           const bool beside_name =
               (i > 0 && hits[i - 1].kinds & kPersonKinds) ||
               (i + 1 < n && (find_name(v, keys[i + 1], !a.tokens[i + 1].latin).kinds & kPersonKinds));
-          accept = capital || (person_only && beside_name) || (!person_only && t.latin && t.capitalized);
+          // In Arabic script only first names need it: a place or a group word is itself a
+          // lexicon word often (المغاربة).
+          accept = capital || (person_only && beside_name) || (!person_only && (!t.latin || t.capitalized));
         }
         if (accept) {
           hits[i] = hit;
