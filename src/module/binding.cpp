@@ -214,13 +214,16 @@ bool to_config(Param p, PyObject* obj, AnalysisConfig& out) {
       {"disable_temporal", &AnalysisConfig::disable_temporal},
       {"disable_ner_triggers", &AnalysisConfig::disable_ner_triggers},
   };
+  // Read a snapshot, so the call uses the dict as it was when the call began: a value's
+  // truth slot (a numpy-like boolean) runs user code, which may add or remove keys. Walking
+  // the live dict would then loop for as long as keys keep being added, or skip the ones
+  // removed. The copy holds a reference to every key and value while they are converted.
+  Ref snapshot(PyDict_Copy(obj));
+  if (!snapshot) return fail();
   Py_ssize_t pos = 0;
   PyObject* key = nullptr;
   PyObject* value = nullptr;
-  while (PyDict_Next(obj, &pos, &key, &value)) {
-    // Hold both while converting: a value's __bool__ could otherwise mutate the dict under us.
-    Ref key_ref = Ref::borrow(key);
-    Ref value_ref = Ref::borrow(value);
+  while (PyDict_Next(snapshot.get(), &pos, &key, &value)) {
     if (!PyUnicode_Check(key)) return wrong_type(p, key, kStringKind);
     std::string_view name;
     if (!utf8_of(key, name)) return false;
