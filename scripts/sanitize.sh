@@ -2,6 +2,7 @@
 # Builds and runs the sanitizer checks; each step has a build directory of its own.
 #   bash scripts/sanitize.sh                   # all three steps
 #   bash scripts/sanitize.sh address python    # some of them
+#   KELVORA_JOBS=4 bash scripts/sanitize.sh    # fewer parallel build jobs (default: cores, <= 8)
 # Steps:
 #   address  the C++ unit tests under ASan and UBSan (build/sanitize-address). A Debug build:
 #            unoptimised code also runs simdjson's own assertions.
@@ -16,8 +17,9 @@
 set -uo pipefail
 KELVORA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$KELVORA_ROOT/scripts/pythons.sh"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${KELVORA_JOBS:-$(nproc 2>/dev/null || echo 2)}  # build and test processes, 8 at most
 [ "$jobs" -le 8 ] || jobs=8
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 steps=("$@")
 [ ${#steps[@]} -gt 0 ] || steps=(address thread python)
 
@@ -25,9 +27,14 @@ step_address() {
   local build="$KELVORA_ROOT/build/sanitize-address"
   cmake -S "$KELVORA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKELVORA_BUILD_MODULE=OFF \
     -DKELVORA_BUILD_TESTS=ON -DKELVORA_SANITIZE=address,undefined >/dev/null &&
-    cmake --build "$build" -j "$jobs" >/dev/null &&
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir "$build" -j "$jobs" --output-on-failure | tail -3
+    cmake --build "$build" -j "$jobs" >/dev/null || return 1
+  if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+     ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$build/ctest.log" 2>&1; then
+    tail -n 3 "$build/ctest.log"
+  else
+    cat "$build/ctest.log"
+    return 1
+  fi
 }
 
 step_thread() {
