@@ -283,3 +283,22 @@ def test_config_is_read_as_it_was_when_the_call_began(config, expected):
     result = kelvora.run_ner(MUTATION_PHRASE, config=config)
     assert MutatingBool.calls == 1
     assert result == kelvora.run_ner(MUTATION_PHRASE, config=expected)
+
+
+class HidingDict(dict):
+    """A dict subclass whose iteration and item access hide what it stores."""
+
+    def __iter__(self):
+        return iter(())
+
+    def keys(self):
+        return []
+
+    def __getitem__(self, key):
+        raise KeyError(key)
+
+
+def test_a_dict_subclass_is_read_from_its_stored_items():
+    config = HidingDict(disable_ner_triggers=True, disable_temporal=True)
+    assert kelvora.run_ner(MUTATION_PHRASE, config=config) == \
+        kelvora.run_ner(MUTATION_PHRASE, config=dict(config.items()))
