@@ -8,6 +8,7 @@
 #   bash fuzz/run.sh --runs 100000        # another number of executions
 #   bash fuzz/run.sh --seconds 20         # a time-bounded pass (what .ci/run does)
 #   bash fuzz/run.sh --jobs 4 fuzz_lexicon fuzz_phrase:3
+#   bash fuzz/run.sh --build build/fuzz-ci --seconds 20   # another build directory
 #
 # A target named as NAME:N runs as N processes side by side on one shared corpus, each doing
 # its share of the executions (libFuzzer reloads the corpus, so the shards pool what they
@@ -16,16 +17,17 @@
 # --seconds, whichever comes first ends a process.
 #
 # Every seed is first run once at its full length (the 100 KB word among them); mutation then
-# works on inputs of at most --max-len bytes (default 1024, longer than any tweet), which keeps
+# works on inputs of at most --max-len bytes (default 1024, a long tweet), which keeps
 # the slow phrase-level targets at a useful number of executions per second.
 # Tweets are read from $KELVORA_CORPORA, else ../shared/corpora beside the repository, else
 # /work/shared/corpora; without them the seeds are the adversarial strings and the
 # repository's own data. Missing clang is installed with apt-get (Debian's clang-14 and
 # libclang-rt-14-dev), which needs root. The exit status is 1 if any target failed or found
-# something; logs and the inputs behind findings stay in build/fuzz/logs and
-# build/fuzz/artifacts.
+# something; logs and the inputs behind findings stay in the logs and artifacts folders of
+# the build directory (default build/fuzz).
 set -uo pipefail
 KELVORA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+build="$KELVORA_ROOT/build/fuzz"
 runs=10000000
 runs_given=false
 seconds=""
@@ -38,7 +40,8 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --max-len) max_len=$2; shift 2 ;;
-    -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
+    --build) build=$(mkdir -p "$2" && cd "$2" && pwd); shift 2 ;;
+    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -71,7 +74,6 @@ fi
 echo "== compiler: $CXX_FUZZ ($("$CXX_FUZZ" --version | head -1))"
 
 # --- build -----------------------------------------------------------------------------------
-build="$KELVORA_ROOT/build/fuzz"
 cmake -S "$KELVORA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DKELVORA_BUILD_MODULE=OFF -DKELVORA_BUILD_TESTS=OFF \
   -DKELVORA_BUILD_FUZZERS=ON -DKELVORA_SANITIZE=address,undefined >/dev/null || exit 1
@@ -96,6 +98,8 @@ import json, pathlib, sys
 
 root, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 corpora = pathlib.Path(sys.argv[3]) if sys.argv[3] else None
+if corpora is not None and not (corpora / "afrisenti-ary").is_dir():
+    corpora = None
 TWEETS = 1500
 
 adversarial = [

@@ -13,6 +13,8 @@
 #            The interpreter is not built with ASan, so its runtime is preloaded, its allocator
 #            is switched to plain malloc (PYTHONMALLOC=malloc) so that ASan sees every object,
 #            and leak detection is off: the interpreter leaves memory behind at exit on purpose.
+#            One test is left out: it reads glibc's heap statistics (mallinfo2), which ASan's
+#            allocator does not keep, so it sees no allocation at all.
 # Runs every step even when an earlier one fails; the exit status is 1 if any failed.
 set -uo pipefail
 KELVORA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -63,7 +65,8 @@ step_python() {
   (cd "$KELVORA_ROOT" &&
     LD_PRELOAD="$runtime" PYTHONMALLOC=malloc \
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python)
+    "$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python \
+      --deselect "tests/python/test_lookup.py::test_lexicon_is_loaded_by_the_first_lookup_only")
 }
 
 failed=()
