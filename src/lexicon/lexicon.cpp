@@ -177,6 +177,13 @@ std::size_t locate_stage1_error(std::string_view text, error_code code) {
   fail_at(text, text.size(), syntax_error(simdjson::INCOMPLETE_ARRAY_OR_OBJECT));
 }
 
+// Nesting levels: the root object is 1, a key's list 2, an entry object 3, so a container in
+// an entry's ignored member opens level 4. The parser's own nesting limit is checked only by
+// assertions in unoptimised builds (and not at all otherwise), so the reader enforces a
+// limit of its own below it and refuses a deeper document with a positioned error.
+constexpr std::size_t kEntryMemberDepth = 4;
+static_assert(kMaxLexiconNesting < simdjson::DEFAULT_MAX_DEPTH);
+
 enum class Field : std::size_t { Lang, LatinWord, Prob, Category, Count };
 constexpr std::array<std::string_view, 4> kFieldNames = {"lang", "latin_word", "prob",
                                                          "category"};
@@ -320,7 +327,7 @@ class Reader {
           if (other == name) fail_at(text_, name_at, "duplicate field " + quoted(name));
         }
         other_names.emplace_back(name);
-        skip_value(member.value());
+        skip_value(member.value(), kEntryMemberDepth);
         continue;
       }
       if (seen[index]) fail_at(text_, name_at, "duplicate field " + quoted(name));
@@ -375,53 +382,103 @@ class Reader {
     return std::string(text);
   }
 
-  // Reads a value that is not kept, all the way down, so that it is validated too.
-  void skip_value(od::value& value) {
-    od::json_type type;
-    check(value.type().get(type));
-    switch (type) {
-      case od::json_type::object: {
-        od::object object;
-        check(value.get_object().get(object));
-        for (auto member_result : object) {
-          od::field member;
-          check(std::move(member_result).get(member));
-          read_name(member);
-          skip_value(member.value());
+  // Reads a value that is not kept, all the way down, so that it is validated too. Nested
+  // arrays and objects are walked with an explicit stack rather than by recursion, so the
+  // nesting of a document costs heap, never call stack. `depth` is the nesting level the
+  // value would open (the root object is level 1); past kMaxLexiconNesting the document is
+  // refused before the parser enters the container.
+  void skip_value(od::value& value, std::size_t depth) {
+    struct Frame {
+      bool is_object = false;
+      bool started = false;  // the current element was read: advance before the next test
+      od::array_iterator element;
+      od::array_iterator elements_end;
+      od::object_iterator member;
+      od::object_iterator members_end;
+    };
+    std::vector<Frame> stack;
+    const auto refuse_past_limit = [this](std::size_t level) {
+      if (level > kMaxLexiconNesting) fail_at(text_, here(), syntax_error(simdjson::DEPTH_ERROR));
+    };
+
+    // Validates a scalar, or opens a container and pushes its frame.
+    const auto enter = [&](od::value& v) {
+      od::json_type type;
+      check(v.type().get(type));
+      switch (type) {
+        case od::json_type::object: {
+          refuse_past_limit(depth + stack.size());
+          od::object object;
+          check(v.get_object().get(object));
+          Frame frame;
+          frame.is_object = true;
+          check(object.begin().get(frame.member));
+          check(object.end().get(frame.members_end));
+          stack.push_back(frame);
+          return;
         }
-        return;
-      }
-      case od::json_type::array: {
-        od::array array;
-        check(value.get_array().get(array));
-        for (auto element_result : array) {
-          od::value element;
-          check(std::move(element_result).get(element));
-          skip_value(element);
+        case od::json_type::array: {
+          refuse_past_limit(depth + stack.size());
+          od::array array;
+          check(v.get_array().get(array));
+          Frame frame;
+          check(array.begin().get(frame.element));
+          check(array.end().get(frame.elements_end));
+          stack.push_back(frame);
+          return;
         }
-        return;
+        case od::json_type::number: {
+          double number;
+          if (auto error = v.get_double().get(number)) fail_value(error, v.type(), type, "");
+          return;
+        }
+        case od::json_type::string: {
+          std::string_view text;
+          if (auto error = v.get_string().get(text)) fail_value(error, v.type(), type, "");
+          return;
+        }
+        case od::json_type::boolean: {
+          bool flag;
+          if (auto error = v.get_bool().get(flag)) fail_value(error, v.type(), type, "");
+          return;
+        }
+        case od::json_type::null: {
+          bool is_null = false;
+          auto error = v.is_null().get(is_null);
+          if (!error && !is_null) error = simdjson::INCORRECT_TYPE;
+          if (error) fail_value(error, v.type(), type, "");
+          return;
+        }
       }
-      case od::json_type::number: {
-        double number;
-        if (auto error = value.get_double().get(number)) fail_value(error, value.type(), type, "");
-        return;
-      }
-      case od::json_type::string: {
-        std::string_view text;
-        if (auto error = value.get_string().get(text)) fail_value(error, value.type(), type, "");
-        return;
-      }
-      case od::json_type::boolean: {
-        bool flag;
-        if (auto error = value.get_bool().get(flag)) fail_value(error, value.type(), type, "");
-        return;
-      }
-      case od::json_type::null: {
-        bool is_null = false;
-        auto error = value.is_null().get(is_null);
-        if (!error && !is_null) error = simdjson::INCORRECT_TYPE;
-        if (error) fail_value(error, value.type(), type, "");
-        return;
+    };
+
+    enter(value);
+    while (!stack.empty()) {
+      // The same steps as a range-for over the container, taken one element at a time; an
+      // element that opens a container is finished (its frame popped) before its parent
+      // advances, which is the order the parser reads in.
+      Frame& frame = stack.back();
+      if (frame.is_object) {
+        if (frame.started) ++frame.member;
+        if (!(frame.member != frame.members_end)) {
+          stack.pop_back();
+          continue;
+        }
+        frame.started = true;
+        od::field member;
+        check((*frame.member).get(member));
+        read_name(member);
+        enter(member.value());  // may push, which invalidates `frame`
+      } else {
+        if (frame.started) ++frame.element;
+        if (!(frame.element != frame.elements_end)) {
+          stack.pop_back();
+          continue;
+        }
+        frame.started = true;
+        od::value element;
+        check((*frame.element).get(element));
+        enter(element);  // may push, which invalidates `frame`
       }
     }
   }

@@ -57,8 +57,13 @@ class Lexicon {
   StringMap entries_;
 };
 
+// The deepest nesting of arrays and objects a lexicon document may have, the root object
+// counting as level 1 (a valid document needs 3; the rest is room for ignored members).
+inline constexpr std::size_t kMaxLexiconNesting = 1000;
+
 // Parses a lexicon document. Throws InternalError("Failed to parse embedded master.json: ...")
-// naming the error kind and its line and column when the text does not follow the schema.
+// naming the error kind and its line and column when the text does not follow the schema,
+// "syntax error: nesting too deep" at the bracket that opens level kMaxLexiconNesting + 1.
 Lexicon parse_lexicon(std::string_view json);
 
 namespace detail {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "module/errors.hpp"
 
@@ -265,18 +267,26 @@ bool to_config(Param p, PyObject* obj, AnalysisConfig& out) {
       {"disable_temporal", &AnalysisConfig::disable_temporal},
       {"disable_ner_triggers", &AnalysisConfig::disable_ner_triggers},
   };
+  // Read a snapshot, so the call uses the dict as it was when the call began: a value's
+  // truth slot (a numpy-like boolean) runs user code, which may add or remove keys. Walking
+  // the live dict would then loop for as long as keys keep being added, or skip the ones
+  // removed. The walk that takes the snapshot runs no user code (PyDict_Copy would, through
+  // keys() and __getitem__ of a subclass that overrides __iter__), so a subclass is read from
+  // its stored items, and the snapshot owns a reference to every key and value it holds.
+  std::vector<std::pair<Ref, Ref>> items;
+  items.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(obj)));
   Py_ssize_t pos = 0;
   PyObject* key = nullptr;
   PyObject* value = nullptr;
   while (PyDict_Next(obj, &pos, &key, &value)) {
-    // Hold both while converting: a value's __bool__ could otherwise mutate the dict under us.
-    Ref key_ref = Ref::borrow(key);
-    Ref value_ref = Ref::borrow(value);
-    if (!PyUnicode_Check(key)) return wrong_type(p, key, kStringKind);
+    items.emplace_back(Ref::borrow(key), Ref::borrow(value));
+  }
+  for (const auto& [key_ref, value_ref] : items) {
+    if (!PyUnicode_Check(key_ref.get())) return wrong_type(p, key_ref.get(), kStringKind);
     std::string_view name;
-    if (!utf8_of(key, name)) return false;
+    if (!utf8_of(key_ref.get(), name)) return false;
     bool flag = false;
-    if (!to_bool(p, value, flag)) return false;
+    if (!to_bool(p, value_ref.get(), flag)) return false;
     for (const Switch& s : kSwitches) {
       if (s.name == name) out.*(s.field) = flag;
     }

@@ -194,6 +194,84 @@ TEST(ParseLexicon, BrokenDocumentsNameTheKindAndPosition) {
   }
 }
 
+// Nesting inside an ignored member of an entry. The member's value opens level 4 (root
+// object, key list, entry object above it), so kMaxLexiconNesting - 3 levels fit in it.
+struct NestingCase {
+  const char* what;
+  std::string prefix;     // ASCII text before the nested value, so columns equal bytes + 1
+  std::string opener;     // one level of the nested value
+  std::string innermost;  // what the deepest level holds
+  std::string closer;
+  std::string suffix;
+  std::size_t levels;
+};
+
+std::string repeat(const std::string& part, std::size_t times) {
+  std::string out;
+  out.reserve(part.size() * times);
+  for (std::size_t k = 0; k < times; ++k) out += part;
+  return out;
+}
+
+std::string document_of(const NestingCase& c) {
+  return c.prefix + repeat(c.opener, c.levels) + c.innermost + repeat(c.closer, c.levels) +
+         c.suffix;
+}
+
+constexpr std::size_t kRoomInAMember = kMaxLexiconNesting - 3;
+const std::string kEntryHead = R"({"k": [{"lang": "fr", "prob": 1, "category": "c", "x": )";
+const std::string kEntryTail = "}]}";
+
+const NestingCase kNestingCases[] = {
+    {"arrays", kEntryHead, "[", "", "]", kEntryTail, kRoomInAMember},
+    {"objects", kEntryHead, R"({"o": )", "1", "}", kEntryTail, kRoomInAMember},
+    {"arrays of objects", kEntryHead, R"([{"o": )", "null", "}]", kEntryTail,
+     kRoomInAMember / 2},
+    // The member comes first in its entry: the fields after it are still read.
+    {"member before the fields", R"({"k": [{"x": )", "[", "true", "]",
+     R"(, "lang": "fr", "prob": 1, "category": "c"}]})", kRoomInAMember},
+};
+
+TEST(ParseLexicon, IgnoredMembersNestedUpToTheLimitAreRead) {
+  for (const auto& c : kNestingCases) {
+    const Lexicon lex = parse_lexicon(document_of(c));
+    const auto entries = lex.find("k");
+    ASSERT_EQ(entries.size(), 1u) << c.what;
+    EXPECT_EQ(entries[0].lang, "fr") << c.what;
+    EXPECT_EQ(entries[0].category, "c") << c.what;
+  }
+}
+
+TEST(ParseLexicon, NestingPastTheLimitIsAPositionedError) {
+  // One level too many, and far too many: 12,500 levels overflowed the stack of a reader
+  // that recursed per level under ASan, 43,750 a Release build's.
+  for (const std::size_t extra : {std::size_t{1}, std::size_t{12'500}, std::size_t{43'750}}) {
+    for (const auto& base : kNestingCases) {
+      NestingCase c = base;
+      c.levels = kRoomInAMember + extra;
+      // The refused bracket opens the first level past the limit; an opener made of two
+      // levels ("[{") reaches it halfway through an opener.
+      const std::size_t levels_per_opener = c.opener == R"([{"o": )" ? 2 : 1;
+      const std::size_t full_openers = kRoomInAMember / levels_per_opener;
+      const std::size_t offset = c.prefix.size() + full_openers * c.opener.size() +
+                                 (kRoomInAMember % levels_per_opener);
+      const std::string expected = std::string(kPrefix) + "syntax error: nesting too deep" +
+                                   " at line 1 column " + std::to_string(offset + 1);
+      EXPECT_EQ(parse_error(document_of(c)), expected) << c.what << ", " << c.levels;
+    }
+  }
+}
+
+TEST(ParseLexicon, TheNestedDocumentOfTheCrashReport) {
+  // {"a":[{"x": followed by 12,500 brackets each way: the error names the bracket that opens
+  // level kMaxLexiconNesting + 1, before any missing field is noticed.
+  const std::string head = R"({"a":[{"x":)";
+  const std::string json = head + std::string(12'500, '[') + std::string(12'500, ']') + "}]}";
+  EXPECT_EQ(parse_error(json), std::string(kPrefix) + "syntax error: nesting too deep" +
+                                   " at line 1 column " +
+                                   std::to_string(head.size() + kRoomInAMember + 1));
+}
+
 TEST(FindEntries, IsByteExactOnTheWholeKey) {
   const Lexicon lex = parse_lexicon(R"({
     "أبليكاسيون": [{"lang": "fr", "prob": 50, "category": "technology_digital"}],

@@ -229,3 +229,76 @@ def test_a_second_interpreter_is_refused():
         pytest.skip("no legacy sub-interpreter support in this Python")
     assert result.stdout.strip() == "refused: kelvora does not support sub-interpreters: " \
         "it is already loaded in another interpreter of this process", result.stdout
+
+
+class MutatingBool:
+    """A numpy-like boolean whose truth slot runs `mutate` on the config dict that holds it."""
+
+    calls = 0
+
+    def __init__(self, value, mutate):
+        self.value, self.mutate, self.config = value, mutate, None
+
+    def __bool__(self):
+        MutatingBool.calls += 1
+        self.mutate(self.config)
+        return self.value
+
+
+MutatingBool.__name__ = MutatingBool.__qualname__ = "bool_"
+MutatingBool.__module__ = "numpy"
+
+
+def grow(config):
+    # Each read adds a key whose value grows the dict again; the cap keeps a reader that
+    # follows the live dict from running until MemoryError.
+    if len(config) < 2000:
+        value = MutatingBool(True, grow)
+        value.config = config
+        config[f"extra_{len(config)}"] = value
+
+
+MUTATION_PHRASE = "الحاج عمر شرا 3 كيلو د اللحم من سوق الأحد الساعة 10:30"
+
+
+@pytest.mark.parametrize(
+    "config,expected",
+    [
+        ({"disable_ner_triggers": MutatingBool(True, grow)}, {"disable_ner_triggers": True}),
+        ({"disable_ner_triggers": MutatingBool(True, lambda d: d.__setitem__("disable_temporal", True))},
+         {"disable_ner_triggers": True}),
+        ({"disable_ner_triggers": MutatingBool(True, lambda d: d.pop("disable_temporal", None)),
+          "disable_temporal": True},
+         {"disable_ner_triggers": True, "disable_temporal": True}),
+        ({"disable_temporal": MutatingBool(True, dict.clear), "disable_ner_triggers": True},
+         {"disable_ner_triggers": True, "disable_temporal": True}),
+    ],
+    ids=["grows_while_read", "adds_a_switch", "removes_a_later_switch", "clears_itself"],
+)
+def test_config_is_read_as_it_was_when_the_call_began(config, expected):
+    for value in config.values():
+        if isinstance(value, MutatingBool):
+            value.config = config
+    MutatingBool.calls = 0
+    result = kelvora.run_ner(MUTATION_PHRASE, config=config)
+    assert MutatingBool.calls == 1
+    assert result == kelvora.run_ner(MUTATION_PHRASE, config=expected)
+
+
+class HidingDict(dict):
+    """A dict subclass whose iteration and item access hide what it stores."""
+
+    def __iter__(self):
+        return iter(())
+
+    def keys(self):
+        return []
+
+    def __getitem__(self, key):
+        raise KeyError(key)
+
+
+def test_a_dict_subclass_is_read_from_its_stored_items():
+    config = HidingDict(disable_ner_triggers=True, disable_temporal=True)
+    assert kelvora.run_ner(MUTATION_PHRASE, config=config) == \
+        kelvora.run_ner(MUTATION_PHRASE, config=dict(config.items()))
