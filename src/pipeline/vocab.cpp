@@ -9,6 +9,7 @@
 
 #include "common/embedded.hpp"
 #include "common/internal_error.hpp"
+#include "common/utf8.hpp"
 #include "pipeline/fold.hpp"
 
 namespace kelvora::pipeline {
@@ -39,7 +40,39 @@ std::string position_text(std::string_view text, std::size_t offset) {
 class DocumentReader {
  public:
   explicit DocumentReader(const Document& doc) : doc_(doc), padded_(doc.text) {
-    if (const auto error = parser_.iterate(padded_).get(json_)) fail_here(error);
+    // A failed first pass leaves no document to ask for a position: find it in the text.
+    if (const auto error = parser_.iterate(padded_).get(json_)) fail(stage1_position(error), describe(error));
+  }
+
+  std::size_t stage1_position(simdjson::error_code error) const {
+    const std::string_view text = doc_.text;
+    if (error == simdjson::UTF8_ERROR) {
+      std::size_t pos = 0;
+      while (pos < text.size()) {
+        const std::size_t start = pos;
+        if (decode_one(text, pos) == 0xFFFD && pos - start != 3) return start;
+      }
+    }
+    if (error == simdjson::UNCLOSED_STRING) {
+      bool in_string = false;
+      std::size_t opened = 0;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (in_string && text[i] == '\\') {
+          ++i;
+        } else if (text[i] == '"') {
+          in_string = !in_string;
+          opened = i;
+        }
+      }
+      return in_string ? opened : text.size();
+    }
+    return error == simdjson::EMPTY ? text.size() : 0;
+  }
+
+  static std::string describe(simdjson::error_code error) {
+    std::string message = simdjson::error_message(error);
+    if (!message.empty() && message.back() == '.') message.pop_back();
+    return "invalid JSON: " + message;
   }
 
   [[noreturn]] void fail(std::size_t offset, const std::string& what) const {
@@ -52,11 +85,7 @@ class DocumentReader {
     return static_cast<std::size_t>(p - padded_.data());
   }
 
-  [[noreturn]] void fail_here(simdjson::error_code error) {
-    std::string message = simdjson::error_message(error);
-    if (!message.empty() && message.back() == '.') message.pop_back();
-    fail(here(), "invalid JSON: " + message);
-  }
+  [[noreturn]] void fail_here(simdjson::error_code error) { fail(here(), describe(error)); }
 
   void check(simdjson::error_code error) {
     if (error) fail_here(error);
@@ -269,7 +298,9 @@ void read_builtin_gazetteers(Vocabulary& v) {
   const Document first_names{"first_names.json", std::string(embedded::first_names_json())};
   const Document places{"places.json", std::string(embedded::places_json())};
   const Document groups{"groups.json", std::string(embedded::groups_json())};
-  for (const auto& [doc, kind] : {std::pair{&first_names, kFirstName}, std::pair{&places, kPlace}}) {
+  for (const auto& entry : {std::pair{&first_names, kFirstName}, std::pair{&places, kPlace}}) {
+    const Document* doc = entry.first;
+    const std::uint8_t kind = entry.second;
     // A top-level array: read it through a one-member wrapper object.
     const Document wrapped{doc->name, "{\"names\":" + doc->text + "}"};
     DocumentReader wrapper(wrapped);
@@ -372,6 +403,8 @@ std::shared_ptr<Vocabulary> build(const VocabularySources& sources) {
 }
 
 }  // namespace
+
+void add_gazetteer_document(Vocabulary& v, const Document& doc) { read_gazetteer(v, doc); }
 
 void LetterModel::add(std::string_view word, std::size_t lang) {
   for_each_trigram(word, [&](std::uint32_t t) {

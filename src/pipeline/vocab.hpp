@@ -132,6 +132,9 @@ struct Vocabulary {
   EntityTable html_entities;
 };
 
+// Adds the names of one gazetteer document to v; DocumentError when it cannot be read.
+void add_gazetteer_document(Vocabulary& v, const Document& doc);
+
 // The built-in vocabularies alone, built on first use (thread-safe).
 std::shared_ptr<const Vocabulary> builtin_vocabulary();
 

@@ -14,6 +14,7 @@
 #include "lexicon/lexicon.hpp"
 #include "ner_mod/gazetteer.hpp"
 #include "ner_mod/ner.hpp"
+#include "pipeline/pipeline.hpp"
 #include "semantics/semantic_vocab.hpp"
 #include "semantics/tagger.hpp"
 #include "textprep/arabic.hpp"
@@ -58,6 +59,13 @@ std::string digest(std::string_view phrase) {
   out += n.normalized + "|" + std::string(n.method) + "|";
   out += kelvora::arabizi_to_arabic(phrase) + "|" + kelvora::normalize_arabic(phrase) + "|";
   out += std::to_string(kelvora::tokenize(phrase).size());
+  // The companion pipeline, on its built-in vocabulary shared by every thread.
+  const auto vocab = kelvora::pipeline::builtin_vocabulary();
+  const auto analysis = kelvora::pipeline::analyze_phrase(*vocab, phrase);
+  for (const auto& t : analysis.tokens) out += "|" + std::string(t.lang) + ":" + t.arabic;
+  for (const auto& e : kelvora::pipeline::find_entities(*vocab, analysis).entities) {
+    out += "|" + std::string(e.type) + ":" + std::to_string(e.start) + "-" + std::to_string(e.end);
+  }
   return out;
 }
 
@@ -67,6 +75,7 @@ struct Seen {
   const void* semantic = nullptr;
   const void* names = nullptr;
   const void* groups = nullptr;
+  const void* pipeline = nullptr;
   std::vector<std::string> digests;
 };
 
@@ -91,6 +100,8 @@ int main() {
       start.arrive_and_wait();
       s.groups = &kelvora::ner::group_gazetteer();
       start.arrive_and_wait();
+      s.pipeline = kelvora::pipeline::builtin_vocabulary().get();
+      start.arrive_and_wait();
       // Every thread goes through every phrase, each from a different starting point.
       for (std::size_t k = 0; k < kPhrases.size() * 4; ++k) {
         s.digests.push_back(digest(kPhrases[(k + t) % kPhrases.size()]));
@@ -104,7 +115,7 @@ int main() {
     const Seen& s = seen[t];
     if (s.lexicon != seen[0].lexicon || s.arabizi != seen[0].arabizi ||
         s.semantic != seen[0].semantic || s.names != seen[0].names ||
-        s.groups != seen[0].groups) {
+        s.groups != seen[0].groups || s.pipeline != seen[0].pipeline) {
       std::fprintf(stderr, "thread %d was handed another table\n", t);
       ++failures;
     }
