@@ -2,6 +2,10 @@
 
 Reading, validation and the order of the output stay in the main process; only the analysis
 and the rendering of each result run in worker processes when ``--jobs`` asks for them.
+
+What the command holds in memory is bounded: a line is read in bounded pieces and refused
+when it is longer than ``--max-line-bytes``, and the input in flight between reading and
+writing is bounded by a number of chunks and by a number of bytes.
 """
 
 from __future__ import annotations
@@ -12,9 +16,11 @@ import concurrent.futures
 import json
 import multiprocessing
 import os
+import signal
 import stat
 import sys
 from collections.abc import Callable, Generator, Iterable, Iterator
+from contextlib import contextmanager
 from dataclasses import dataclass
 from typing import Any, BinaryIO, NamedTuple
 
@@ -22,11 +28,23 @@ import kelvora
 
 from . import _pretty
 
-# Exit statuses: 2 is what argparse uses for usage errors.
+# Exit statuses: 2 is what argparse uses for usage errors, 74 is EX_IOERR of sysexits.h, and
+# 128 + N is what a shell reports for a process ended by signal N.
 EXIT_OK = 0
 EXIT_BAD_INPUT = 1
 EXIT_USAGE = 2
-EXIT_BROKEN_PIPE = 141  # what a shell reports for a process ended by SIGPIPE
+EXIT_CANNOT_WRITE = 74
+EXIT_BROKEN_PIPE = 128 + signal.SIGPIPE
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)  # 130, 143, 129
+
+DEFAULT_MAX_LINE_BYTES = 10 * 1024 * 1024
+# A chunk for the workers ends after --chunk-size inputs or once it holds this many bytes of
+# input, whichever comes first; at most 2 * jobs chunks and 2 * jobs * CHUNK_BYTES bytes of
+# input are in flight (or one chunk alone, when a single line is larger than that).
+CHUNK_BYTES = 1024 * 1024
+# Output is written in pieces of about this size (at once, line by line, on a terminal).
+OUTPUT_BUFFER_BYTES = 64 * 1024
+READ_PIECE_BYTES = 64 * 1024
 
 # subcommand -> (function of the module, name of the thing one input line holds, help)
 COMMANDS: dict[str, tuple[str, str, str]] = {
@@ -52,7 +70,7 @@ NER_SWITCHES = ("disable_lexicon", "disable_morphology", "disable_semantic", "di
 
 # A skipped line keeps its place in the output, so that output line N still belongs to input
 # line N.
-SKIPPED_JSON = "null\n"
+SKIPPED_JSON = b"null\n"
 
 
 @dataclass(frozen=True)
@@ -70,30 +88,181 @@ class Item(NamedTuple):
     where: str  # "FILE:LINE", "<stdin>:LINE" or "argument N", for messages
     text: str | None
     error: str | None
-    size: int  # bytes of input it came from, for the progress bar
+    size: int  # bytes of input it came from, for the progress bar and the bytes in flight
 
 
 class BadInput(Exception):
     """Input that cannot be processed at all (an unreadable file)."""
 
 
-def _render(job: Job, phrase: str, result: Any) -> str:
+class CannotWrite(Exception):
+    """Output that cannot be written, for any reason but a reader that went away."""
+
+
+class Stopped(BaseException):
+    """SIGINT, SIGTERM or SIGHUP arrived; raised in the main process between output writes."""
+
+    def __init__(self, signum: int) -> None:
+        super().__init__(signum)
+        self.signum = signum
+
+
+def _render(job: Job, phrase: str, result: Any) -> bytes:
     if job.pretty:
-        return _pretty.render(phrase, result)
-    return json.dumps(result, ensure_ascii=False) + "\n"
+        return _pretty.render(phrase, result).encode("utf-8")
+    return (json.dumps(result, ensure_ascii=False) + "\n").encode("utf-8")
 
 
-def _process_chunk(job: Job, chunk: list[Item]) -> list[str | None]:
+def _process_chunk(job: Job, chunk: list[Item]) -> list[bytes | None]:
     """Analyses and renders a chunk; None stands for an unreadable item. Runs in workers."""
     function: Callable[..., Any] = getattr(kelvora, job.function)
     options = dict(job.options)
-    out: list[str | None] = []
+    out: list[bytes | None] = []
     for item in chunk:
         if item.text is None:
             out.append(None)
         else:
             out.append(_render(job, item.text, function(item.text, **options)))
     return out
+
+
+def _start_worker() -> None:
+    # Ctrl-C reaches the whole process group; the main process alone decides what happens,
+    # and stops the workers itself.
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+
+# ---------------------------------------------------------------------------------------------
+# Stopping on a signal, and output that is cut only between lines
+
+
+class _Stop:
+    """Turns SIGINT, SIGTERM and SIGHUP into ``Stopped`` in the main process.
+
+    While a piece of output is being written, the first signal is only noted and raised once
+    the piece is out, so the output ends with a whole line; any later signal stops at once
+    (a reader that no longer reads must not keep the command alive). While the workers are
+    being stopped, signals are noted and raised afterwards.
+    """
+
+    def __init__(self) -> None:
+        self.deferring = False
+        self.shielding = False
+        self.stopping = False
+        self.noted: int | None = None
+        self.previous: dict[int, Any] = {}
+
+    def install(self) -> None:
+        for signum in STOP_SIGNALS:
+            self.previous[signum] = signal.signal(signum, self._handle)
+
+    def uninstall(self) -> None:
+        for signum, handler in self.previous.items():
+            signal.signal(signum, handler)
+        self.previous.clear()
+        self.stopping = False
+        self.noted = None
+
+    def _handle(self, signum: int, frame: Any) -> None:
+        if self.shielding or (self.deferring and not self.stopping and self.noted is None):
+            if self.noted is None:
+                self.noted = signum
+            return
+        self.stopping = True
+        raise Stopped(signum)
+
+    def _raise_noted(self) -> None:
+        if self.noted is not None and not self.stopping and not self.deferring:
+            self.stopping = True
+            raise Stopped(self.noted)
+
+    @contextmanager
+    def deferred(self) -> Iterator[None]:
+        outer = self.deferring
+        self.deferring = True
+        try:
+            yield
+        finally:
+            self.deferring = outer
+        self._raise_noted()
+
+    @contextmanager
+    def shielded(self) -> Iterator[None]:
+        outer = self.shielding
+        self.shielding = True
+        try:
+            yield
+        finally:
+            self.shielding = outer
+        if not outer:
+            self._raise_noted()
+
+
+STOP = _Stop()
+
+
+class _Output:
+    """Standard output written by whole lines: what is written is always a sequence of
+    complete records, whatever interrupts the command."""
+
+    def __init__(self) -> None:
+        self.fd = sys.stdout.fileno()
+        self.line_buffered = os.isatty(self.fd)
+        self.pending = bytearray()
+        self.torn = False  # a forced stop left part of a record written
+
+    def write(self, data: bytes) -> None:
+        if len(self.pending) + len(data) > OUTPUT_BUFFER_BYTES and self.pending:
+            self.flush()
+        if len(data) > OUTPUT_BUFFER_BYTES:
+            self._write_all(data)  # a large record goes out without a copy
+        else:
+            self.pending += data
+        if self.line_buffered:
+            self.flush()
+
+    def flush(self) -> None:
+        if self.pending and not self.torn:
+            self._write_all(self.pending)
+            self.pending.clear()
+
+    def _write_all(self, data: bytes | bytearray) -> None:
+        with STOP.deferred():
+            with memoryview(data) as view:
+                written = 0
+                try:
+                    while written < len(view):
+                        written += os.write(self.fd, view[written:])
+                except Stopped:
+                    self.torn = written > 0
+                    raise
+                except BrokenPipeError:
+                    raise
+                except OSError as exc:
+                    raise CannotWrite(exc.strerror or str(exc)) from exc
+
+
+def _flush_stdout() -> None:
+    """Flushes what argparse or print() left in sys.stdout, with the same error handling."""
+    try:
+        sys.stdout.flush()
+    except BrokenPipeError:
+        raise
+    except OSError as exc:
+        raise CannotWrite(exc.strerror or str(exc)) from exc
+
+
+def _message(text: str) -> None:
+    _message_raw(f"kelvora: {text}\n")
+
+
+def _message_raw(text: str) -> None:
+    # A message that cannot be written is lost; the exit status still tells what happened.
+    try:
+        sys.stderr.write(text)
+        sys.stderr.flush()
+    except OSError:
+        pass
 
 
 # ---------------------------------------------------------------------------------------------
@@ -116,7 +285,20 @@ def _argument_items(texts: list[str]) -> Iterator[Item]:
         if error:
             yield Item(f"argument {number}", None, error, 0)
         else:
-            yield Item(f"argument {number}", text, None, 0)
+            yield Item(f"argument {number}", text, None, len(text))
+
+
+def _parse_json(text: str) -> tuple[Any, str | None]:
+    try:
+        return json.loads(text), None
+    except json.JSONDecodeError as exc:
+        return None, f"invalid JSON: {exc.msg} at column {exc.colno}"
+    except RecursionError:
+        return None, "invalid JSON: nested too deeply"
+    except ValueError as exc:
+        # An integer longer than the interpreter converts (sys.get_int_max_str_digits()).
+        reason = str(exc).split(";")[0]
+        return None, f"invalid JSON: {reason[:1].lower()}{reason[1:]}"
 
 
 def _decode_line(raw: bytes, field: str | None) -> tuple[str | None, str | None]:
@@ -132,10 +314,9 @@ def _decode_line(raw: bytes, field: str | None) -> tuple[str | None, str | None]
         return text, None
     if not text.strip():
         return None, "empty line where a JSON object was expected"
-    try:
-        record = json.loads(text)
-    except json.JSONDecodeError as exc:
-        return None, f"invalid JSON: {exc.msg} at column {exc.colno}"
+    record, error = _parse_json(text)
+    if error:
+        return None, error
     if not isinstance(record, dict):
         return None, f"expected a JSON object, found {type(record).__name__}"
     if field not in record:
@@ -149,13 +330,43 @@ def _decode_line(raw: bytes, field: str | None) -> tuple[str | None, str | None]
     return value, None
 
 
-def _line_items(stream: BinaryIO, name: str, field: str | None) -> Iterator[Item]:
+def _raw_lines(stream: BinaryIO, max_bytes: int) -> Iterator[tuple[bytes | None, int]]:
+    """Yields each line with its length in bytes; None for a line longer than max_bytes (not
+    counting its "\n" or "\r\n" ending), which is read past in bounded pieces and never held
+    whole. The stream must offer peek() (a buffered reader)."""
+    while True:
+        raw = stream.readline(max_bytes + 1)
+        if not raw:
+            return
+        if len(raw) <= max_bytes or raw.endswith(b"\n"):
+            yield raw, len(raw)
+            continue
+        if raw.endswith(b"\r") and stream.peek(1)[:1] == b"\n":  # type: ignore[attr-defined]
+            raw += stream.read(1)
+            yield raw, len(raw)
+            continue
+        size = len(raw)
+        del raw
+        while True:
+            piece = stream.readline(READ_PIECE_BYTES)
+            size += len(piece)
+            if not piece or piece.endswith(b"\n"):
+                break
+        yield None, size
+
+
+def _line_items(stream: BinaryIO, name: str, field: str | None,
+                max_line_bytes: int) -> Iterator[Item]:
     number = 0
     try:
-        for raw in stream:
+        for raw, size in _raw_lines(stream, max_line_bytes):
             number += 1
+            if raw is None:
+                yield Item(f"{name}:{number}", None,
+                           f"line of more than {max_line_bytes} bytes (--max-line-bytes)", size)
+                continue
             text, error = _decode_line(raw, field)
-            yield Item(f"{name}:{number}", text, error, len(raw))
+            yield Item(f"{name}:{number}", text, error, size)
     except OSError as exc:
         raise BadInput(f"cannot read {name} after line {number}: {exc.strerror or exc}") from exc
 
@@ -182,15 +393,55 @@ def _open_input(path: str) -> tuple[BinaryIO, str, int | None]:
 # Running
 
 
-def _chunks(items: Iterable[Item], size: int) -> Iterator[list[Item]]:
+def _held(item: Item) -> int:
+    # A refused line was read past, not kept.
+    return item.size if item.text is not None else 0
+
+
+def _chunks(items: Iterable[Item], size: int, max_bytes: int) -> Iterator[list[Item]]:
     chunk: list[Item] = []
+    held = 0
     for item in items:
         chunk.append(item)
-        if len(chunk) >= size:
+        held += _held(item)
+        if len(chunk) >= size or held >= max_bytes:
             yield chunk
             chunk = []
+            held = 0
     if chunk:
         yield chunk
+
+
+Results = list[bytes | None]
+
+
+def _in_order(chunks: Iterable[list[Item]],
+              submit: Callable[[list[Item]], concurrent.futures.Future[Results]],
+              max_chunks: int, max_bytes: int) -> Iterator[tuple[Item, bytes | None]]:
+    """Submits the chunks and yields their items with the results, in input order.
+
+    A chunk is submitted only while fewer than max_chunks are in flight and the input they
+    hold stays within max_bytes; a chunk larger than max_bytes goes alone. So the command
+    holds at most max(max_bytes, one chunk) of input, plus what the workers make of it.
+    """
+    pending: collections.deque[tuple[list[Item], concurrent.futures.Future[Results], int]]
+    pending = collections.deque()
+    held = 0
+    try:
+        for chunk in chunks:
+            size = sum(_held(item) for item in chunk)
+            while pending and (len(pending) >= max_chunks or held + size > max_bytes):
+                done, future, done_size = pending.popleft()
+                held -= done_size
+                yield from zip(done, future.result())
+            pending.append((chunk, submit(chunk), size))
+            held += size
+        while pending:
+            done, future, _ = pending.popleft()
+            yield from zip(done, future.result())
+    finally:
+        for _, future, _ in pending:
+            future.cancel()
 
 
 def _pool_context() -> multiprocessing.context.BaseContext:
@@ -200,30 +451,39 @@ def _pool_context() -> multiprocessing.context.BaseContext:
     return multiprocessing.get_context("forkserver" if "forkserver" in methods else "spawn")
 
 
+def _stop_pool(pool: concurrent.futures.ProcessPoolExecutor) -> None:
+    # The executor offers no public way to end running workers before Python 3.14; waiting
+    # for them could take as long as their chunks (a large line takes seconds).
+    with STOP.shielded():
+        processes = list((getattr(pool, "_processes", None) or {}).values())
+        for process in processes:
+            process.terminate()
+        pool.shutdown(wait=True, cancel_futures=True)
+        for process in processes:
+            process.join()
+
+
 def _results(job: Job, items: Iterable[Item], jobs: int,
-             chunk_size: int) -> Generator[tuple[Item, str | None], None, None]:
+             chunk_size: int) -> Generator[tuple[Item, bytes | None], None, None]:
     """Yields every item with its rendered output, in input order."""
     if jobs == 1:
         for item in items:
             yield item, _process_chunk(job, [item])[0]
         return
-    # A bounded number of chunks in flight: input order is kept by collecting the futures in
-    # submission order, and a corpus larger than memory is streamed rather than read whole.
-    with concurrent.futures.ProcessPoolExecutor(jobs, mp_context=_pool_context()) as pool:
-        pending: collections.deque[tuple[list[Item], concurrent.futures.Future[list[str | None]]]]
-        pending = collections.deque()
-        try:
-            for chunk in _chunks(items, chunk_size):
-                pending.append((chunk, pool.submit(_process_chunk, job, chunk)))
-                if len(pending) >= 2 * jobs:
-                    done_chunk, future = pending.popleft()
-                    yield from zip(done_chunk, future.result())
-            while pending:
-                done_chunk, future = pending.popleft()
-                yield from zip(done_chunk, future.result())
-        finally:
-            for _, future in pending:
-                future.cancel()
+    pool = concurrent.futures.ProcessPoolExecutor(jobs, mp_context=_pool_context(),
+                                                  initializer=_start_worker)
+    finished = False
+    try:
+        yield from _in_order(_chunks(items, chunk_size, CHUNK_BYTES),
+                             lambda chunk: pool.submit(_process_chunk, job, chunk),
+                             2 * jobs, 2 * jobs * CHUNK_BYTES)
+        finished = True
+    finally:
+        if finished:
+            pool.shutdown(wait=True)
+        else:
+            # The output ended early, bad input stopped the run, or a signal came.
+            _stop_pool(pool)
 
 
 def _progress_bar(enabled: bool | None, size: int | None) -> Any:
@@ -235,48 +495,46 @@ def _progress_bar(enabled: bool | None, size: int | None) -> Any:
     try:
         from tqdm import tqdm
     except ImportError:
-        print("kelvora: no progress bar: tqdm is not installed (pip install kelvora[cli])",
-              file=sys.stderr)
+        _message("no progress bar: tqdm is not installed (pip install kelvora[cli])")
         return None
     if size is None:
         return tqdm(unit=" lines", file=sys.stderr, dynamic_ncols=True)
     return tqdm(total=size, unit="B", unit_scale=True, file=sys.stderr, dynamic_ncols=True)
 
 
-def _run(job: Job, items: Iterable[Item], args: argparse.Namespace, bar: Any) -> int:
+def _run(job: Job, items: Iterable[Item], args: argparse.Namespace, out: _Output,
+         bar: Any) -> int:
     results = _results(job, items, args.jobs, args.chunk_size)
     try:
-        return _write(job, results, args.skip_bad, bar)
+        return _write(job, results, out, args.skip_bad, bar)
     finally:
         # Stops the workers at once when the output ends early.
         results.close()
 
 
-def _write(job: Job, results: Iterator[tuple[Item, str | None]], skip_bad: bool,
-           bar: Any) -> int:
-    out = sys.stdout.buffer
-    interactive = out.isatty()
+def _write(job: Job, results: Iterator[tuple[Item, bytes | None]], out: _Output,
+           skip_bad: bool, bar: Any) -> int:
     skipped = total = 0
     for item, rendered in results:
         total += 1
         if rendered is None:
             if not skip_bad:
                 out.flush()
-                print(f"kelvora: {item.where}: {item.error}", file=sys.stderr)
-                print("kelvora: stopped; use --skip-bad to go on past bad lines",
-                      file=sys.stderr)
+                _message(f"{item.where}: {item.error}")
+                _message("stopped; use --skip-bad to go on past bad lines")
                 return EXIT_BAD_INPUT
             skipped += 1
-            print(f"kelvora: {item.where}: {item.error}; skipped", file=sys.stderr)
-            rendered = _pretty.skipped(item.where) if job.pretty else SKIPPED_JSON
-        out.write(rendered.encode("utf-8"))
-        if interactive:
+            # In order with the output when both go to one terminal.
             out.flush()
+            _message(f"{item.where}: {item.error}; skipped")
+            rendered = _pretty.skipped(item.where).encode("utf-8") if job.pretty \
+                else SKIPPED_JSON
+        out.write(rendered)
         if bar is not None:
             bar.update(item.size if bar.total is not None else 1)
     out.flush()
     if skipped:
-        print(f"kelvora: skipped {skipped} of {total} inputs", file=sys.stderr)
+        _message(f"skipped {skipped} of {total} inputs")
         return EXIT_BAD_INPUT
     return EXIT_OK
 
@@ -308,17 +566,55 @@ def _count(minimum: int) -> Callable[[str], int]:
     return parse
 
 
+_SIZE_UNITS = {"": 1, "k": 1024, "m": 1024 ** 2, "g": 1024 ** 3}
+
+
+def _byte_count(value: str) -> int:
+    """A number of bytes, with an optional K, M or G (powers of 1024)."""
+    text = value.strip().lower().removesuffix("b").removesuffix("i")
+    unit = text[-1:] if text[-1:] in _SIZE_UNITS else ""
+    try:
+        number = int(text[:len(text) - len(unit)])
+    except ValueError:
+        raise argparse.ArgumentTypeError(
+            f"not a number of bytes: {value!r} (e.g. 500000, 64K, 10M)") from None
+    if number < 1:
+        raise argparse.ArgumentTypeError("must be at least 1")
+    return number * _SIZE_UNITS[unit]
+
+
+class _Parser(argparse.ArgumentParser):
+    """An argument parser whose help and version output, on standard output, reports a write
+    error instead of dropping it (argparse ignores OSError there)."""
+
+    def _print_message(self, message: str, file: Any = None) -> None:
+        if not message:
+            return
+        if file is None or file is sys.stderr:
+            _message_raw(message)
+            return
+        try:
+            file.write(message)
+            file.flush()
+        except BrokenPipeError:
+            raise
+        except OSError as exc:
+            raise CannotWrite(exc.strerror or str(exc)) from exc
+
+
 def build_parser() -> argparse.ArgumentParser:
-    parser = argparse.ArgumentParser(
+    parser = _Parser(
         prog="kelvora",
         description="Analyse Moroccan Arabic (Darija) phrases. Reads the phrases given as "
                     "arguments, or one per line from a file or standard input, and writes one "
-                    "JSON line per phrase, in input order.")
+                    "JSON line per phrase, in input order.",
+        epilog="exit status: 0 all processed, 1 bad input, 2 wrong usage, 74 output cannot be "
+               "written, 129/130/143 stopped by SIGHUP/Ctrl-C/SIGTERM, 141 output closed early")
     parser.add_argument("--version", action="version",
                         version=f"kelvora {kelvora.__version__}")
     sub = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
 
-    common = argparse.ArgumentParser(add_help=False)
+    common = _Parser(add_help=False)
     source = common.add_argument_group("input")
     source.add_argument("-i", "--input", metavar="FILE",
                         help="read one input per line from FILE ('-' for standard input); "
@@ -329,6 +625,10 @@ def build_parser() -> argparse.ArgumentParser:
     source.add_argument("--skip-bad", action="store_true",
                         help="report a bad input line on standard error, write null in its "
                              "place and go on (the exit status is still 1)")
+    source.add_argument("--max-line-bytes", type=_byte_count, default=DEFAULT_MAX_LINE_BYTES,
+                        metavar="N",
+                        help="a longer input line is a bad line; K, M and G multiply by "
+                             "1024, 1024^2, 1024^3 (default 10M)")
     output = common.add_argument_group("output and processing")
     output.add_argument("--pretty", action="store_true",
                         help="a readable table per input instead of JSON Lines")
@@ -336,7 +636,8 @@ def build_parser() -> argparse.ArgumentParser:
                         help="spread the input over N processes (0: one per CPU); the output "
                              "keeps input order")
     output.add_argument("--chunk-size", type=_count(1), default=256, metavar="N",
-                        help="inputs handed to a process at a time with --jobs (default 256)")
+                        help="inputs handed to a process at a time with --jobs (default 256; "
+                             "a chunk also ends at 1 MiB of input)")
     output.add_argument("--progress", action=argparse.BooleanOptionalAction, default=None,
                         help="progress bar on standard error while a file is read (default: "
                              "when standard error is a terminal and standard output is not)")
@@ -378,7 +679,36 @@ def _job(args: argparse.Namespace) -> Job:
     return Job(COMMANDS[args.command][0], tuple(options.items()), args.pretty)
 
 
+def _quiet_stdout() -> None:
+    # Keeps the interpreter from complaining again when it flushes stdout at exit.
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(devnull, sys.stdout.fileno())
+    os.close(devnull)
+
+
 def main(argv: list[str] | None = None) -> int:
+    try:
+        try:
+            status = _main(argv)
+        except SystemExit:
+            # argparse ends --help, --version and usage errors this way; what it printed may
+            # still wait in sys.stdout.
+            _flush_stdout()
+            raise
+        _flush_stdout()
+        return status
+    except BrokenPipeError:
+        _quiet_stdout()
+        return EXIT_BROKEN_PIPE
+    except CannotWrite as exc:
+        _quiet_stdout()
+        _message(f"cannot write output: {exc}")
+        return EXIT_CANNOT_WRITE
+    except Stopped as exc:
+        return 128 + exc.signum
+
+
+def _main(argv: list[str] | None) -> int:
     parser = build_parser()
     args = parser.parse_args(argv)
     usage_error = args.parser.error  # reports with the subcommand's usage line, exit status 2
@@ -394,27 +724,32 @@ def main(argv: list[str] | None = None) -> int:
 
     stream = None
     bar = None
+    out = _Output()
+    STOP.install()
     try:
         if args.texts:
             items: Iterable[Item] = _argument_items(args.texts)
         else:
             stream, name, size = _open_input(args.input or "-")
-            items = _line_items(stream, name, args.field)
+            items = _line_items(stream, name, args.field, args.max_line_bytes)
             bar = _progress_bar(args.progress, size)
-        return _run(job, items, args, bar)
+        return _run(job, items, args, out, bar)
     except BadInput as exc:
-        sys.stdout.flush()
-        print(f"kelvora: {exc}", file=sys.stderr)
+        out.flush()
+        _message(str(exc))
         return EXIT_BAD_INPUT
-    except BrokenPipeError:
-        # The reader went away (kelvora ... | head): stop quietly, and keep the interpreter
-        # from complaining again when it flushes stdout at exit.
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, sys.stdout.fileno())
-        return EXIT_BROKEN_PIPE
+    except Stopped as exc:
+        # What was made before the signal is whole lines; it goes out, unless a second
+        # signal cut a write short or comes during this one.
+        try:
+            out.flush()
+        except Stopped:
+            pass
+        return 128 + exc.signum
     except KeyboardInterrupt:
-        return 130
+        return 128 + signal.SIGINT
     finally:
+        STOP.uninstall()
         if bar is not None:
             bar.close()
         if stream is not None and stream is not sys.stdin.buffer:
