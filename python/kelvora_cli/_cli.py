@@ -13,6 +13,9 @@ from __future__ import annotations
 import argparse
 import collections
 import concurrent.futures
+import csv
+import dataclasses
+import io
 import json
 import multiprocessing
 import os
@@ -73,6 +76,22 @@ NER_SWITCHES = ("disable_lexicon", "disable_morphology", "disable_semantic", "di
 SKIPPED_JSON = b"null\n"
 
 
+# Output formats, and what a row of --format csv stands for.
+FORMATS = ("json", "csv")
+ROWS = ("tokens", "entities")
+# Columns of an entity row; a token row's columns come from the function itself (see
+# _token_columns), since they depend on the mode and on --fields.
+ENTITY_COLUMNS = ("text", "entity_type", "start", "end", "token_indices", "confidence")
+# Subcommands whose results hold tokens, and those whose results hold entities (ner always,
+# analyze in mode ner). lookup's one token analysis is one row.
+TOKEN_COMMANDS = ("analyze", "ner", "codeswitch", "tokenize", "lookup")
+# The first column of every CSV row: the number of the input (argument, line or record) the
+# row belongs to, counting from 1.
+INPUT_COLUMN = "input"
+RESULT_MEMBER = "result"
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
+
+
 @dataclass(frozen=True)
 class Job:
     """What to do with every phrase; sent to the worker processes with each chunk."""
@@ -80,6 +99,18 @@ class Job:
     function: str
     options: tuple[tuple[str, Any], ...]
     pretty: bool
+    format: str = "json"
+    rows: str = "tokens"
+    columns: tuple[str, ...] = ()  # of a CSV row, after the input number and the kept ones
+    keep: bool = False  # JSON output is an object: the kept members, then "result"
+
+
+class Kept(NamedTuple):
+    """One member (JSON Lines) or column (CSV, TSV) of the input copied to the output."""
+
+    name: str
+    json: str  # the value as JSON text
+    cell: str  # the value as a CSV cell: a string as it is, anything else as JSON
 
 
 class Item(NamedTuple):
@@ -89,6 +120,8 @@ class Item(NamedTuple):
     text: str | None
     error: str | None
     size: int  # bytes of input it came from, for the progress bar and the bytes in flight
+    number: int = 0  # counts the inputs from 1: argument, line or CSV record
+    kept: tuple[Kept, ...] = ()
 
 
 class BadInput(Exception):
@@ -107,10 +140,49 @@ class Stopped(BaseException):
         self.signum = signum
 
 
-def _render(job: Job, phrase: str, result: Any) -> bytes:
+def _result_rows(job: Job, result: Any) -> list[dict[str, Any]]:
+    if job.rows == "entities":
+        return result["entities"]  # type: ignore[no-any-return]
+    if isinstance(result, list):
+        return result
+    return result["tokens"] if "tokens" in result else [result]
+
+
+def _cell(value: Any) -> str:
+    # Empty for None, JSON for numbers, booleans, lists and dicts: what pandas.read_csv and
+    # json.loads read back.
+    if value is None:
+        return ""
+    if isinstance(value, str):
+        return value
+    return json.dumps(value, ensure_ascii=False)
+
+
+def _csv_text(rows: Iterable[Iterable[str]]) -> str:
+    # RFC 4180: CRLF after every record, fields with a comma, quote or line break quoted.
+    buffer = io.StringIO()
+    csv.writer(buffer, lineterminator="\r\n").writerows(rows)
+    return buffer.getvalue()
+
+
+def csv_header(job: Job, kept_names: Iterable[str]) -> bytes:
+    return _csv_text([[INPUT_COLUMN, *kept_names, *job.columns]]).encode("utf-8")
+
+
+def _render(job: Job, item: Item, result: Any) -> bytes:
+    assert item.text is not None
     if job.pretty:
-        return _pretty.render(phrase, result).encode("utf-8")
-    return (json.dumps(result, ensure_ascii=False) + "\n").encode("utf-8")
+        return _pretty.render(item.text, result).encode("utf-8")
+    if job.format == "csv":
+        prefix = [str(item.number), *(kept.cell for kept in item.kept)]
+        return _csv_text([prefix + [_cell(row.get(column)) for column in job.columns]
+                          for row in _result_rows(job, result)]).encode("utf-8")
+    rendered = json.dumps(result, ensure_ascii=False)
+    if job.keep:
+        members = "".join(f"{json.dumps(kept.name, ensure_ascii=False)}: {kept.json}, "
+                          for kept in item.kept)
+        rendered = f'{{{members}"{RESULT_MEMBER}": {rendered}}}'
+    return (rendered + "\n").encode("utf-8")
 
 
 def _process_chunk(job: Job, chunk: list[Item]) -> list[bytes | None]:
@@ -122,8 +194,15 @@ def _process_chunk(job: Job, chunk: list[Item]) -> list[bytes | None]:
         if item.text is None:
             out.append(None)
         else:
-            out.append(_render(job, item.text, function(item.text, **options)))
+            out.append(_render(job, item, function(item.text, **options)))
     return out
+
+
+def _token_columns(job: Job) -> tuple[str, ...]:
+    """The keys of a token of this function and these options, as the module gives them."""
+    function: Callable[..., Any] = getattr(kelvora, job.function)
+    rows = _result_rows(job, function("x", **dict(job.options)))
+    return tuple(rows[0]) if rows else ()
 
 
 def _start_worker() -> None:
@@ -283,9 +362,9 @@ def _argument_items(texts: list[str]) -> Iterator[Item]:
     for number, text in enumerate(texts, 1):
         error = _check_text(text)
         if error:
-            yield Item(f"argument {number}", None, error, 0)
+            yield Item(f"argument {number}", None, error, 0, number)
         else:
-            yield Item(f"argument {number}", text, None, len(text))
+            yield Item(f"argument {number}", text, None, len(text), number)
 
 
 def _parse_json(text: str) -> tuple[Any, str | None]:
@@ -301,7 +380,27 @@ def _parse_json(text: str) -> tuple[Any, str | None]:
         return None, f"invalid JSON: {reason[:1].lower()}{reason[1:]}"
 
 
-def _decode_line(raw: bytes, field: str | None) -> tuple[str | None, str | None]:
+def _kept_members(record: dict[str, Any], keep: list[str]) -> tuple[tuple[Kept, ...], str | None]:
+    kept = []
+    for name in keep:
+        if name not in record:
+            return (), f"no member {name!r} to keep"
+        value = record[name]
+        try:
+            text = json.dumps(value, ensure_ascii=False, allow_nan=False)
+        except (ValueError, RecursionError) as exc:
+            return (), f"member {name!r} cannot be written as JSON: {exc}"
+        error = _check_text(text)
+        if error:
+            return (), f"member {name!r} {error}"
+        kept.append(Kept(name, text, value if isinstance(value, str) else text))
+    return tuple(kept), None
+
+
+Decoded = tuple[str | None, str | None, tuple[Kept, ...]]  # text, error, kept members
+
+
+def _decode_line(raw: bytes, field: str | None, keep: list[str]) -> Decoded:
     line = raw[:-1] if raw.endswith(b"\n") else raw
     if line.endswith(b"\r"):
         line = line[:-1]
@@ -309,39 +408,51 @@ def _decode_line(raw: bytes, field: str | None) -> tuple[str | None, str | None]
         text = line.decode("utf-8")
     except UnicodeDecodeError as exc:
         byte = line[exc.start]
-        return None, f"invalid UTF-8: byte 0x{byte:02x} at byte {exc.start + 1} of the line"
+        return None, f"invalid UTF-8: byte 0x{byte:02x} at byte {exc.start + 1} of the line", ()
     if field is None:
-        return text, None
+        return text, None, ()
     if not text.strip():
-        return None, "empty line where a JSON object was expected"
+        return None, "empty line where a JSON object was expected", ()
     record, error = _parse_json(text)
     if error:
-        return None, error
+        return None, error, ()
     if not isinstance(record, dict):
-        return None, f"expected a JSON object, found {type(record).__name__}"
+        return None, f"expected a JSON object, found {type(record).__name__}", ()
     if field not in record:
-        return None, f"no field {field!r}"
+        return None, f"no field {field!r}", ()
     value = record[field]
     if not isinstance(value, str):
-        return None, f"field {field!r} is {type(value).__name__}, not a string"
+        return None, f"field {field!r} is {type(value).__name__}, not a string", ()
     error = _check_text(value)
     if error:
-        return None, f"field {field!r} {error}"
-    return value, None
+        return None, f"field {field!r} {error}", ()
+    kept, error = _kept_members(record, keep)
+    if error:
+        return None, error, ()
+    return value, None, kept
 
 
 def _raw_lines(stream: BinaryIO, max_bytes: int) -> Iterator[tuple[bytes | None, int]]:
     """Yields each line with its length in bytes; None for a line longer than max_bytes (not
     counting its "\n" or "\r\n" ending), which is read past in bounded pieces and never held
-    whole. The stream must offer peek() (a buffered reader)."""
+    whole. A UTF-8 byte order mark at the start is dropped. The stream must offer peek() (a
+    buffered reader)."""
+    peek: Callable[[int], bytes] = stream.peek  # type: ignore[attr-defined]
+    first = True
     while True:
         raw = stream.readline(max_bytes + 1)
+        if first:
+            first = False
+            if raw.startswith(BYTE_ORDER_MARK):
+                raw = raw[len(BYTE_ORDER_MARK):]
+                if not raw.endswith(b"\n"):  # the mark does not count against the bound
+                    raw += stream.readline(len(BYTE_ORDER_MARK))
         if not raw:
             return
         if len(raw) <= max_bytes or raw.endswith(b"\n"):
             yield raw, len(raw)
             continue
-        if raw.endswith(b"\r") and stream.peek(1)[:1] == b"\n":  # type: ignore[attr-defined]
+        if raw.endswith(b"\r") and peek(1).startswith(b"\n"):
             raw += stream.read(1)
             yield raw, len(raw)
             continue
@@ -355,20 +466,155 @@ def _raw_lines(stream: BinaryIO, max_bytes: int) -> Iterator[tuple[bytes | None,
         yield None, size
 
 
-def _line_items(stream: BinaryIO, name: str, field: str | None,
+def _line_items(stream: BinaryIO, name: str, field: str | None, keep: list[str],
                 max_line_bytes: int) -> Iterator[Item]:
     number = 0
     try:
         for raw, size in _raw_lines(stream, max_line_bytes):
             number += 1
+            where = f"{name}:{number}"
             if raw is None:
-                yield Item(f"{name}:{number}", None,
-                           f"line of more than {max_line_bytes} bytes (--max-line-bytes)", size)
+                yield Item(where, None, f"line of more than {max_line_bytes} bytes "
+                           "(--max-line-bytes)", size, number)
                 continue
-            text, error = _decode_line(raw, field)
-            yield Item(f"{name}:{number}", text, error, size)
+            text, error, kept = _decode_line(raw, field, keep)
+            yield Item(where, text, error, size, number, kept)
     except OSError as exc:
         raise BadInput(f"cannot read {name} after line {number}: {exc.strerror or exc}") from exc
+
+
+class _RecordTooLong(Exception):
+    pass
+
+
+class _CsvLines:
+    """The lines of a CSV or TSV file for csv.reader, counted, each decoded on its own (an
+    invalid byte becomes a lone surrogate, reported with the field that holds it), and with a
+    bound on the bytes of one record, which may span lines.
+
+    A record that grows past the bound is read past up to the end of the line on which its
+    quotes balance, so that reading goes on with the next record (in RFC 4180 quotes come
+    in pairs; a quote inside an unquoted field can still mislead this).
+    """
+
+    def __init__(self, stream: BinaryIO, max_bytes: int) -> None:
+        self.raw = _raw_lines(stream, max_bytes)
+        self.max_bytes = max_bytes
+        self.line = 0
+        self.record_bytes = 0
+        self.quotes = 0
+
+    def start_record(self) -> None:
+        self.record_bytes = 0
+        self.quotes = 0
+
+    def __iter__(self) -> _CsvLines:
+        return self
+
+    def __next__(self) -> str:
+        raw, size = next(self.raw)
+        self.line += 1
+        self.record_bytes += size
+        self.quotes += raw.count(b'"') if raw is not None else 0
+        if raw is None or self.record_bytes > self.max_bytes:
+            while self.quotes % 2:
+                raw, size = next(self.raw, (b"", 0))
+                if not size:
+                    break
+                self.line += 1
+                self.record_bytes += size
+                self.quotes += raw.count(b'"') if raw is not None else 0
+            raise _RecordTooLong(f"record of more than {self.max_bytes} bytes "
+                                 "(--max-line-bytes)")
+        return raw.decode("utf-8", "surrogateescape")
+
+
+def _csv_header(lines: _CsvLines, reader: Iterator[list[str]], name: str, column: str,
+                keep: list[str]) -> tuple[list[int], int]:
+    """Reads the header line; returns the indexes of the text column and the kept ones, and
+    the number of columns."""
+    try:
+        header = next(reader)
+    except StopIteration:
+        raise BadInput(f"{name}: no header line") from None
+    except (csv.Error, _RecordTooLong) as exc:
+        raise BadInput(f"{name}:1: unreadable header line: {exc}") from None
+    indexes = []
+    for wanted in [column, *keep]:
+        found = [i for i, title in enumerate(header) if title == wanted]
+        if not found:
+            raise BadInput(f"{name}:1: no column {wanted!r} in the header (columns: "
+                           f"{', '.join(header)})")
+        if len(found) > 1:
+            raise BadInput(f"{name}:1: column {wanted!r} appears {len(found)} times in the "
+                           "header")
+        indexes.append(found[0])
+    return indexes, len(header)
+
+
+def _csv_fields(record: list[str], indexes: list[int], width: int, column: str,
+                keep: list[str]) -> Decoded:
+    if not record and width == 1:
+        record = [""]  # csv.reader gives [] for an empty line: one empty field
+    if len(record) != width:
+        return None, f"bad CSV record: {len(record)} fields where the header has {width}", ()
+    text = record[indexes[0]]
+    error = _check_text(text)
+    if error:
+        return None, f"column {column!r} {error}", ()
+    kept = []
+    for name, index in zip(keep, indexes[1:]):
+        value = record[index]
+        error = _check_text(value)
+        if error:
+            return None, f"column {name!r} {error}", ()
+        kept.append(Kept(name, json.dumps(value, ensure_ascii=False), value))
+    return text, None, tuple(kept)
+
+
+def _csv_items(stream: BinaryIO, name: str, column: str, keep: list[str], delimiter: str,
+               max_bytes: int) -> Iterator[Item]:
+    """One item per record after the header line; a record may span lines (RFC 4180). The
+    header is read at once, so that a file without the columns fails before any output."""
+    # The bound on one record is ours; the csv module's own field bound must not be lower.
+    csv.field_size_limit(max(max_bytes, csv.field_size_limit()))
+    lines = _CsvLines(stream, max_bytes)
+    reader = csv.reader(lines, delimiter=delimiter, strict=True)
+    try:
+        indexes, width = _csv_header(lines, reader, name, column, keep)
+    except OSError as exc:
+        raise BadInput(f"cannot read {name}: {exc.strerror or exc}") from exc
+    return _csv_records(lines, reader, name, indexes, width, column, keep)
+
+
+def _csv_records(lines: _CsvLines, reader: Iterator[list[str]], name: str, indexes: list[int],
+                 width: int, column: str, keep: list[str]) -> Iterator[Item]:
+    number = 0
+    try:
+        while True:
+            first_line = lines.line + 1
+            lines.start_record()
+            record: list[str] | None
+            error: str | None = None
+            try:
+                record = next(reader)
+            except StopIteration:
+                return
+            except _RecordTooLong as exc:
+                record, error = None, str(exc)
+            except csv.Error as exc:
+                record, error = None, f"bad CSV record: {exc}"
+            number += 1
+            where = f"{name}:{first_line}"
+            if record is not None:
+                text, error, kept = _csv_fields(record, indexes, width, column, keep)
+                if error is None:
+                    yield Item(where, text, None, lines.record_bytes, number, kept)
+                    continue
+            yield Item(where, None, error, lines.record_bytes, number)
+    except OSError as exc:
+        raise BadInput(f"cannot read {name} after line {lines.line}: "
+                       f"{exc.strerror or exc}") from exc
 
 
 def _open_input(path: str) -> tuple[BinaryIO, str, int | None]:
@@ -527,8 +773,11 @@ def _write(job: Job, results: Iterator[tuple[Item, bytes | None]], out: _Output,
             # In order with the output when both go to one terminal.
             out.flush()
             _message(f"{item.where}: {item.error}; skipped")
-            rendered = _pretty.skipped(item.where).encode("utf-8") if job.pretty \
-                else SKIPPED_JSON
+            # A skipped input has no rows in CSV output; its number is missing from them.
+            if job.pretty:
+                rendered = _pretty.skipped(item.where).encode("utf-8")
+            else:
+                rendered = b"" if job.format == "csv" else SKIPPED_JSON
         out.write(rendered)
         if bar is not None:
             bar.update(item.size if bar.total is not None else 1)
@@ -552,6 +801,13 @@ def _name_list(allowed: tuple[str, ...], what: str) -> Callable[[str], list[str]
                 f"unknown {what} {', '.join(unknown)} (choose from {', '.join(allowed)})")
         return names
     return parse
+
+
+def _names(value: str) -> list[str]:
+    names = [name.strip() for name in value.split(",") if name.strip()]
+    if len(set(names)) != len(names):
+        raise argparse.ArgumentTypeError(f"a name given twice: {value!r}")
+    return names
 
 
 def _count(minimum: int) -> Callable[[str], int]:
@@ -619,9 +875,19 @@ def build_parser() -> argparse.ArgumentParser:
     source.add_argument("-i", "--input", metavar="FILE",
                         help="read one input per line from FILE ('-' for standard input); "
                              "standard input is read when neither FILE nor arguments are given")
-    source.add_argument("--field", metavar="NAME",
-                        help="the input is JSON Lines: take the text from member NAME of each "
-                             "object")
+    kinds = source.add_mutually_exclusive_group()
+    kinds.add_argument("--field", metavar="NAME",
+                       help="the input is JSON Lines: take the text from member NAME of each "
+                            "object")
+    kinds.add_argument("--csv", metavar="COLUMN",
+                       help="the input is CSV with a header line (RFC 4180 quoting): take the "
+                            "text from column COLUMN of each record")
+    kinds.add_argument("--tsv", metavar="COLUMN",
+                       help="the same with tab-separated fields")
+    source.add_argument("--keep", type=_names, metavar="A,B,...",
+                        help="copy these members (--field) or columns (--csv, --tsv) of each "
+                             "input into its output: JSON output becomes an object of them "
+                             "and \"result\"; CSV output gets a column each")
     source.add_argument("--skip-bad", action="store_true",
                         help="report a bad input line on standard error, write null in its "
                              "place and go on (the exit status is still 1)")
@@ -632,6 +898,12 @@ def build_parser() -> argparse.ArgumentParser:
     output = common.add_argument_group("output and processing")
     output.add_argument("--pretty", action="store_true",
                         help="a readable table per input instead of JSON Lines")
+    output.add_argument("--format", choices=FORMATS, default="json",
+                        help="json: one JSON line per input (default); csv: a header, then one "
+                             "row per token or entity of each input, numbered by input")
+    output.add_argument("--rows", choices=ROWS, default=None,
+                        help="what a row of --format csv is: tokens (default) or entities "
+                             "(ner, analyze --mode ner)")
     output.add_argument("-j", "--jobs", type=_count(0), default=1, metavar="N",
                         help="spread the input over N processes (0: one per CPU); the output "
                              "keeps input order")
@@ -676,7 +948,48 @@ def _job(args: argparse.Namespace) -> Job:
         config = {switch: True for switch in NER_SWITCHES if getattr(args, switch)}
         if config:
             options["config"] = config
-    return Job(COMMANDS[args.command][0], tuple(options.items()), args.pretty)
+    job = Job(COMMANDS[args.command][0], tuple(options.items()), args.pretty, args.format,
+              args.rows or "tokens", keep=bool(args.keep) and args.format == "json")
+    if args.format != "csv":
+        return job
+    columns = ENTITY_COLUMNS if job.rows == "entities" else _token_columns(job)
+    return dataclasses.replace(job, columns=columns)
+
+
+def _check_usage(args: argparse.Namespace) -> None:
+    """Combinations of options that argparse cannot refuse by itself; exit status 2."""
+    usage_error = args.parser.error  # reports with the subcommand's usage line
+    from_file = args.field is not None or args.csv is not None or args.tsv is not None
+    if args.command == "analyze" and args.fields is not None and args.mode not in (None, "full"):
+        usage_error("--fields applies only to --mode full")
+    if args.texts and args.input is not None:
+        usage_error("give texts as arguments or --input FILE, not both")
+    if args.texts and from_file:
+        usage_error("--field, --csv and --tsv apply to input read from a file or standard "
+                    "input")
+    if args.keep is not None and not from_file:
+        usage_error("--keep needs JSON Lines, CSV or TSV input (--field, --csv, --tsv)")
+    if args.pretty and (args.keep is not None or args.format != "json"):
+        usage_error("--pretty goes with neither --keep nor --format csv")
+    if args.rows is not None and args.format != "csv":
+        usage_error("--rows applies to --format csv")
+    if args.format == "csv":
+        if args.command not in TOKEN_COMMANDS:
+            usage_error(f"--format csv writes rows of tokens or entities; the results of "
+                        f"{args.command} have neither")
+        rows = args.rows or "tokens"
+        if rows == "entities" and not (args.command == "ner" or (
+                args.command == "analyze" and args.mode == "ner")):
+            usage_error("--rows entities applies to ner and to analyze --mode ner")
+    keep = args.keep or []
+    if args.format == "json" and RESULT_MEMBER in keep:
+        usage_error(f"--keep cannot name {RESULT_MEMBER!r}: the output object holds the result "
+                    "under that name")
+    if args.format == "csv":
+        job = _job(args)
+        taken = [name for name in keep if name == INPUT_COLUMN or name in job.columns]
+        if taken:
+            usage_error(f"--keep names a column that the rows already have: {', '.join(taken)}")
 
 
 def _quiet_stdout() -> None:
@@ -711,13 +1024,7 @@ def main(argv: list[str] | None = None) -> int:
 def _main(argv: list[str] | None) -> int:
     parser = build_parser()
     args = parser.parse_args(argv)
-    usage_error = args.parser.error  # reports with the subcommand's usage line, exit status 2
-    if args.command == "analyze" and args.fields is not None and args.mode not in (None, "full"):
-        usage_error("--fields applies only to --mode full")
-    if args.texts and args.input is not None:
-        usage_error("give texts as arguments or --input FILE, not both")
-    if args.texts and args.field is not None:
-        usage_error("--field applies to input read from a file or standard input")
+    _check_usage(args)
     if args.jobs == 0:
         args.jobs = os.cpu_count() or 1
     job = _job(args)
@@ -727,12 +1034,19 @@ def _main(argv: list[str] | None) -> int:
     out = _Output()
     STOP.install()
     try:
+        keep = args.keep or []
         if args.texts:
             items: Iterable[Item] = _argument_items(args.texts)
         else:
             stream, name, size = _open_input(args.input or "-")
-            items = _line_items(stream, name, args.field, args.max_line_bytes)
+            if args.csv is not None or args.tsv is not None:
+                items = _csv_items(stream, name, args.csv or args.tsv, keep,
+                                   "," if args.csv is not None else "\t", args.max_line_bytes)
+            else:
+                items = _line_items(stream, name, args.field, keep, args.max_line_bytes)
             bar = _progress_bar(args.progress, size)
+        if job.format == "csv":
+            out.write(csv_header(job, keep))
         return _run(job, items, args, out, bar)
     except BadInput as exc:
         out.flush()

@@ -140,8 +140,10 @@ def corpus(tmp_path):
     ["--help"],
     ["ner", "--help"],
     ["--version"],
+    ["tokenize", "--format", "csv", "-i", "CORPUS"],
+    ["ner", "--format", "csv", "--rows", "entities", "--jobs", "2", "-i", "CORPUS"],
 ], ids=["json", "pretty", "jobs", "large", "skipped-lines", "help", "subcommand-help",
-        "version"])
+        "version", "csv", "csv-jobs"])
 def test_full_disk_is_one_message_and_status_74(corpus, argv):
     argv = [str(corpus) if arg == "CORPUS" else arg for arg in argv]
     with open("/dev/full", "wb") as full:
