@@ -1,4 +1,4 @@
-"""The ``kelvora`` command: one subcommand per function of the module, JSON Lines out.
+"""The ``kelvora`` command: one subcommand per function of the module, JSON Lines or CSV out.
 
 Reading, validation and the order of the output stay in the main process; only the analysis
 and the rendering of each result run in worker processes when ``--jobs`` asks for them.
@@ -48,6 +48,12 @@ CHUNK_BYTES = 1024 * 1024
 # Output is written in pieces of about this size (at once, line by line, on a terminal).
 OUTPUT_BUFFER_BYTES = 64 * 1024
 READ_PIECE_BYTES = 64 * 1024
+# When the run stops early, chunks that are being analysed get this long to finish before
+# their workers are terminated.
+STOP_GRACE_SECONDS = 2.0
+# Set when stopping the workers left the executor in a state that could block the
+# interpreter's exit.
+_HARD_EXIT = False
 
 # subcommand -> (function of the module, name of the thing one input line holds, help)
 COMMANDS: dict[str, tuple[str, str, str]] = {
@@ -165,7 +171,7 @@ def _csv_text(rows: Iterable[Iterable[str]]) -> str:
     return buffer.getvalue()
 
 
-def csv_header(job: Job, kept_names: Iterable[str]) -> bytes:
+def _csv_output_header(job: Job, kept_names: Iterable[str]) -> bytes:
     return _csv_text([[INPUT_COLUMN, *kept_names, *job.columns]]).encode("utf-8")
 
 
@@ -233,7 +239,10 @@ class _Stop:
 
     def install(self) -> None:
         for signum in STOP_SIGNALS:
-            self.previous[signum] = signal.signal(signum, self._handle)
+            try:
+                self.previous[signum] = signal.signal(signum, self._handle)
+            except ValueError:  # main() called outside the main thread: signals stay as they are
+                return
 
     def uninstall(self) -> None:
         for signum, handler in self.previous.items():
@@ -302,8 +311,10 @@ class _Output:
 
     def flush(self) -> None:
         if self.pending and not self.torn:
-            self._write_all(self.pending)
-            self.pending.clear()
+            # Taken out first: a signal noted during the write is raised at its end, and
+            # what was written must not be written again.
+            pending, self.pending = self.pending, bytearray()
+            self._write_all(pending)
 
     def _write_all(self, data: bytes | bytearray) -> None:
         with STOP.deferred():
@@ -380,7 +391,8 @@ def _parse_json(text: str) -> tuple[Any, str | None]:
         return None, f"invalid JSON: {reason[:1].lower()}{reason[1:]}"
 
 
-def _kept_members(record: dict[str, Any], keep: list[str]) -> tuple[tuple[Kept, ...], str | None]:
+def _kept_members(record: dict[str, Any],
+                  keep: list[str]) -> tuple[tuple[Kept, ...], str | None]:
     kept = []
     for name in keep:
         if name not in record:
@@ -698,15 +710,37 @@ def _pool_context() -> multiprocessing.context.BaseContext:
 
 
 def _stop_pool(pool: concurrent.futures.ProcessPoolExecutor) -> None:
-    # The executor offers no public way to end running workers before Python 3.14; waiting
-    # for them could take as long as their chunks (a large line takes seconds).
+    """Stops the pool without waiting for its work: chunks not started are cancelled, running
+    ones get STOP_GRACE_SECONDS to finish, then their workers are terminated."""
+    global _HARD_EXIT
     with STOP.shielded():
+        # The executor offers no public way to reach its workers before Python 3.14.
         processes = list((getattr(pool, "_processes", None) or {}).values())
+        manager = getattr(pool, "_executor_manager_thread", None)
+        pool.shutdown(wait=False, cancel_futures=True)
+        if manager is not None:
+            manager.join(STOP_GRACE_SECONDS)
+        if manager is not None and manager.is_alive():
+            for process in processes:
+                process.terminate()
+            manager.join(STOP_GRACE_SECONDS)
         for process in processes:
-            process.terminate()
-        pool.shutdown(wait=True, cancel_futures=True)
-        for process in processes:
-            process.join()
+            process.join(STOP_GRACE_SECONDS)
+            if process.is_alive():
+                process.kill()
+                process.join()
+        # A worker terminated while sending its results can leave the executor's thread
+        # waiting for the rest of the message for ever, and the interpreter joins that
+        # thread at exit: then the command leaves by os._exit.
+        _HARD_EXIT = manager is not None and manager.is_alive()
+
+
+def _submit(pool: concurrent.futures.ProcessPoolExecutor, job: Job,
+            chunk: list[Item]) -> concurrent.futures.Future[Results]:
+    # Not interrupted half-way: a worker process started but not yet recorded by the
+    # executor would never be stopped.
+    with STOP.shielded():
+        return pool.submit(_process_chunk, job, chunk)
 
 
 def _results(job: Job, items: Iterable[Item], jobs: int,
@@ -721,7 +755,7 @@ def _results(job: Job, items: Iterable[Item], jobs: int,
     finished = False
     try:
         yield from _in_order(_chunks(items, chunk_size, CHUNK_BYTES),
-                             lambda chunk: pool.submit(_process_chunk, job, chunk),
+                             lambda chunk: _submit(pool, job, chunk),
                              2 * jobs, 2 * jobs * CHUNK_BYTES)
         finished = True
     finally:
@@ -1000,6 +1034,18 @@ def _quiet_stdout() -> None:
 
 
 def main(argv: list[str] | None = None) -> int:
+    status = _main_reporting(argv)
+    if _HARD_EXIT:
+        for stream in (sys.stdout, sys.stderr):
+            try:
+                stream.flush()
+            except OSError:
+                pass
+        os._exit(status)
+    return status
+
+
+def _main_reporting(argv: list[str] | None) -> int:
     try:
         try:
             status = _main(argv)
@@ -1046,7 +1092,7 @@ def _main(argv: list[str] | None) -> int:
                 items = _line_items(stream, name, args.field, keep, args.max_line_bytes)
             bar = _progress_bar(args.progress, size)
         if job.format == "csv":
-            out.write(csv_header(job, keep))
+            out.write(_csv_output_header(job, keep))
         return _run(job, items, args, out, bar)
     except BadInput as exc:
         out.flush()

@@ -51,11 +51,15 @@ def wait_until(condition, timeout):
     return condition()
 
 
-def assert_whole_json_lines(data, function):
+def assert_numbered_results(data):
+    """The output of ner on PHRASE 1, PHRASE 2, ...: whole lines, each input once, in order,
+    none left out before the last one written."""
     assert data.endswith(b"\n"), data[-200:]
     lines = data.decode("utf-8").splitlines()
     assert lines
-    assert {line for line in lines[-50:]} == {json.dumps(function(PHRASE), ensure_ascii=False)}
+    numbers = [json.loads(line)["tokens"][-1]["token"] for line in lines]
+    assert numbers == [str(n) for n in range(1, len(lines) + 1)]
+    assert json.loads(lines[-1]) == kelvora.run_ner(f"{PHRASE} {len(lines)}")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -78,16 +82,21 @@ def test_signal_stops_every_process_and_keeps_whole_lines(tmp_path, signum, stat
         proc = subprocess.Popen(COMMAND + ["ner", "--jobs", jobs, "--chunk-size", "1"],
                                 stdin=read_end, stdout=out, stderr=err, start_new_session=True)
     os.close(read_end)
-    line = (PHRASE + "\n").encode()
     stop_feeding = threading.Event()
 
     def feed_input():
         # flood: the command is busy analysing and writing when the signal comes;
         # trickle: it waits for input, with finished lines still unwritten in its buffer.
         # The write ends with EPIPE once no process holds the pipe's other end.
+        count = 0
         try:
             while not stop_feeding.is_set():
-                os.write(write_end, line * (2000 if feed == "flood" else 3))
+                batch = 2000 if feed == "flood" else 3
+                data = "".join(f"{PHRASE} {n}\n" for n in range(count + 1, count + batch + 1))
+                count += batch
+                view = memoryview(data.encode())
+                while view:
+                    view = view[os.write(write_end, view):]
                 if feed == "trickle":
                     stop_feeding.wait(0.2)
         except BrokenPipeError:
@@ -117,7 +126,37 @@ def test_signal_stops_every_process_and_keeps_whole_lines(tmp_path, signum, stat
         proc.wait()
         feeder.join()
         os.close(write_end)
-    assert_whole_json_lines(out_path.read_bytes(), kelvora.run_ner)
+    assert_numbered_results(out_path.read_bytes())
+
+
+@pytest.mark.parametrize("signals", [1, 2])
+def test_signal_during_a_blocked_write(tmp_path, signals):
+    # Nobody reads the output, so the command blocks writing into a full pipe. One signal
+    # takes effect once the piece being written is out; a second one stops at once.
+    path = tmp_path / "phrases.txt"
+    path.write_text("".join(f"{PHRASE} {n}\n" for n in range(1, 20001)), encoding="utf-8")
+    with open(path, "rb") as stdin:
+        proc = subprocess.Popen(COMMAND + ["ner", "-i", "-"], stdin=stdin,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        time.sleep(2)
+        proc.send_signal(signal.SIGTERM)
+        time.sleep(0.5)
+        assert proc.poll() is None  # still writing
+        if signals == 2:
+            proc.send_signal(signal.SIGTERM)
+            assert proc.wait(timeout=10) == 143
+        out, err = proc.communicate(timeout=60)
+    finally:
+        proc.kill()
+        proc.wait()
+    assert proc.returncode == 143, err
+    assert b"Traceback" not in err
+    if signals == 1:
+        assert_numbered_results(out)
+    else:
+        # Cut in the middle of a write, so maybe in a line: the lines before it are whole.
+        assert_numbered_results(out[:out.rindex(b"\n") + 1])
 
 
 # ---------------------------------------------------------------------------------------------
