@@ -909,15 +909,17 @@ def build_parser() -> argparse.ArgumentParser:
     source.add_argument("-i", "--input", metavar="FILE",
                         help="read one input per line from FILE ('-' for standard input); "
                              "standard input is read when neither FILE nor arguments are given")
-    kinds = source.add_mutually_exclusive_group()
-    kinds.add_argument("--field", metavar="NAME",
-                       help="the input is JSON Lines: take the text from member NAME of each "
-                            "object")
-    kinds.add_argument("--csv", metavar="COLUMN",
-                       help="the input is CSV with a header line (RFC 4180 quoting): take the "
-                            "text from column COLUMN of each record")
-    kinds.add_argument("--tsv", metavar="COLUMN",
-                       help="the same with tab-separated fields")
+    # One of --field, --csv and --tsv (checked in _check_usage: a mutually exclusive group
+    # would lose its place under "input" in the help of the subcommands).
+    source.add_argument("--field", metavar="NAME",
+                        help="the input is JSON Lines: take the text from member NAME of each "
+                             "object")
+    source.add_argument("--csv", metavar="COLUMN",
+                        help="the input is CSV with a header line (RFC 4180 quoting): take the "
+                             "text from column COLUMN of each record")
+    source.add_argument("--tsv", metavar="COLUMN",
+                        help="the same with tab-separated fields (--field, --csv and --tsv "
+                             "exclude each other)")
     source.add_argument("--keep", type=_names, metavar="A,B,...",
                         help="copy these members (--field) or columns (--csv, --tsv) of each "
                              "input into its output: JSON output becomes an object of them "
@@ -993,7 +995,10 @@ def _job(args: argparse.Namespace) -> Job:
 def _check_usage(args: argparse.Namespace) -> None:
     """Combinations of options that argparse cannot refuse by itself; exit status 2."""
     usage_error = args.parser.error  # reports with the subcommand's usage line
-    from_file = args.field is not None or args.csv is not None or args.tsv is not None
+    kinds = [kind for kind in ("field", "csv", "tsv") if getattr(args, kind) is not None]
+    from_file = bool(kinds)
+    if len(kinds) > 1:
+        usage_error(" and ".join(f"--{kind}" for kind in kinds) + " exclude each other")
     if args.command == "analyze" and args.fields is not None and args.mode not in (None, "full"):
         usage_error("--fields applies only to --mode full")
     if args.texts and args.input is not None:

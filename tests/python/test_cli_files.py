@@ -225,6 +225,7 @@ def test_csv_output_keeps_columns_and_leaves_skipped_records_out(tmp_path):
     ["ner", "--pretty", "--format", "csv", "x"],
     ["ner", "--pretty", "--field", "text", "--keep", "id"],
     ["ner", "--field", "text", "--csv", "text"],
+    ["ner", "--csv", "text", "--tsv", "text"],
     ["ner", "--csv", "text", "x"],
     ["ner", "--format", "xml", "x"],
 ])
