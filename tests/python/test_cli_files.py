@@ -40,9 +40,11 @@ def pairs(value):
     ([{"text": "3 دراهم", "meta": {"src": "x", "n": [1, 2.5, None, True]}}], ["meta"]),
     ([{"text": "salam", "id": "٣"}], ["text", "id"]),
 ])
-def test_keep_copies_members_before_the_result(records, keep):
+@pytest.mark.parametrize("jobs", ["1", "2"])
+def test_keep_copies_members_before_the_result(records, keep, jobs):
     data = "".join(json.dumps(r, ensure_ascii=False) + "\n" for r in records).encode()
-    done = run("ner", "--field", "text", "--keep", ",".join(keep), stdin=data)
+    done = run("ner", "--field", "text", "--keep", ",".join(keep), "--jobs", jobs,
+               "--chunk-size", "1", stdin=data)
     assert done.returncode == 0, done.stderr
     assert json_lines(done) == [
         pairs({**{name: r[name] for name in keep}, "result": kelvora.run_ner(r["text"])})
