@@ -219,7 +219,7 @@ HUGE_NUMBER = b'{"id": ' + b"1" * 4301 + b', "text": "salam"}'
 
 @pytest.mark.parametrize("bad, words", [
     (DEEP, "nested too deeply"),
-    (b'{"text": ' + b"[" * 5000 + b"]" * 5000 + b"}", "nested too deeply"),
+    (b'{"text": ' + b"[" * 100_000 + b"]" * 100_000 + b"}", "nested too deeply"),
     (HUGE_NUMBER, "4300 digits"),
 ], ids=["unclosed", "closed", "long-integer"])
 @pytest.mark.parametrize("jobs", ["1", "2"])
