@@ -20,6 +20,9 @@ __version__: str
 
 Script = Literal["arabic", "latin", "mixed", "unknown"]
 Method = Literal["normalize_arabic", "arabizi_to_arabic", "mixed", "none"]
+# The modes of analyze. The module treats any other string as "full"; the type admits only
+# these, so that a misspelt mode ("NER", "Full") is reported instead of silently giving the
+# full analysis.
 Mode = Literal["full", "compact", "codeswitch", "ner"]
 SemanticTag = Literal[
     "PUNCT", "EMAIL", "URL", "PHONE", "PERCENT", "DECIMAL", "CARDINAL",
@@ -34,7 +37,8 @@ EntityType = Literal[
     "URL", "TIME", "DATE", "MONEY", "PHONE", "EMAIL", "MEASURE",
     "DECIMAL", "ORDINAL", "PERCENT", "ADDRESS", "CARDINAL", "FRACTION",
 ]
-# Names that analyze(..., fields=...) understands; any other name is skipped.
+# Names that analyze(..., fields=...) understands. The module skips any other name; the type
+# refuses it.
 FieldName = Literal[
     "token", "index", "char_offset", "entries", "stem", "semantic", "confidence",
     "lang", "latin", "category",
@@ -141,7 +145,8 @@ class NerResult(TypedDict):
     tokens: list[NerToken]
 
 class NerConfig(TypedDict, total=False):
-    """The switches of ``run_ner``; a missing key means False."""
+    """The switches of ``run_ner``; a missing key means False. The module ignores any other
+    key; the type refuses it, so that a misspelt switch is reported."""
 
     disable_lexicon: bool
     disable_morphology: bool
@@ -165,32 +170,32 @@ def analyze(
 
 @overload
 def analyze(
-    phrase: str, mode: Literal["full"] | None, fields: Sequence[str]
+    phrase: str, mode: Literal["full"] | None, fields: Sequence[FieldName]
 ) -> list[SelectedFields]: ...
 @overload
-def analyze(phrase: str, *, fields: Sequence[str]) -> list[SelectedFields]: ...
+def analyze(phrase: str, *, fields: Sequence[FieldName]) -> list[SelectedFields]: ...
 @overload
 def analyze(
-    phrase: str, mode: Literal["compact"], fields: Sequence[str] | None = None
+    phrase: str, mode: Literal["compact"], fields: Sequence[FieldName] | None = None
 ) -> list[CompactToken]: ...
 @overload
 def analyze(
-    phrase: str, mode: Literal["codeswitch"], fields: Sequence[str] | None = None
+    phrase: str, mode: Literal["codeswitch"], fields: Sequence[FieldName] | None = None
 ) -> CodeSwitchResult: ...
 @overload
 def analyze(
-    phrase: str, mode: Literal["ner"], fields: Sequence[str] | None = None
+    phrase: str, mode: Literal["ner"], fields: Sequence[FieldName] | None = None
 ) -> NerResult: ...
 @overload
 def analyze(
-    phrase: str, mode: str | None = None, fields: Sequence[str] | None = None
+    phrase: str, mode: Mode | None = None, fields: Sequence[FieldName] | None = None
 ) -> list[TokenAnalysis] | list[SelectedFields] | list[CompactToken] | CodeSwitchResult | NerResult:
     ...
 
 def run_ner(
     phrase: str,
-    labels: Sequence[str] | None = None,
-    config: NerConfig | dict[str, bool] | None = None,
+    labels: Sequence[EntityType] | None = None,
+    config: NerConfig | None = None,
 ) -> NerResult:
     """Find named entities and numeric and temporal expressions.
 

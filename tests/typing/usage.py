@@ -34,9 +34,15 @@ assert_type(kelvora.analyze(phrase, "full", ("token",)), list[SelectedFields])
 assert_type(kelvora.analyze(phrase, mode="compact"), list[CompactToken])
 assert_type(kelvora.analyze(phrase, "codeswitch"), CodeSwitchResult)
 assert_type(kelvora.analyze(phrase, mode="ner", fields=["token"]), NerResult)
-mode: str = "ner"
-wide = kelvora.analyze(phrase, mode)
-assert isinstance(wide, (list, dict))
+
+
+def any_mode(mode: kelvora.Mode | None) -> None:
+    # A mode known only as one of the four gives the union of their results.
+    wide = kelvora.analyze(phrase, mode)
+    assert isinstance(wide, (list, dict))
+
+
+any_mode("ner")
 
 # Nested records keep their field types.
 for token in kelvora.analyze(phrase):
@@ -56,7 +62,6 @@ first: Entity = ner["entities"][0] if ner["entities"] else {
     "confidence": 0.0}
 assert_type(first["entity_type"], EntityType)
 assert_type(ner["tokens"][0]["ner_tag"], EntityType | None)
-kelvora.run_ner(phrase, None, {"any_other_key": False})
 
 switch = kelvora.run_codeswitch("salam, labas")
 assert_type(switch["stats"]["darija"], float)
@@ -77,6 +82,17 @@ kelvora.tokenize(None)  # type: ignore[arg-type]
 kelvora.tokenize(b"x")  # type: ignore[arg-type]
 kelvora.lookup(text="x")  # type: ignore[call-arg]
 kelvora.analyze(phrase, mode=3)  # type: ignore[call-overload]
-kelvora.run_ner(phrase, config={"disable_semantic": 1})  # type: ignore[dict-item]
+kelvora.run_ner(phrase, config={"disable_semantic": 1})  # type: ignore[arg-type]
 kelvora.run_ner(phrase, labels=[1])  # type: ignore[list-item]
 bad_mode: kelvora.Mode = "fast"  # type: ignore[assignment]
+
+# Misspelt names that the module would take without a word (an unknown mode gives the full
+# analysis, unknown labels, fields and switches are ignored) are refused by the types.
+kelvora.analyze(phrase, mode="NER")  # type: ignore[call-overload]
+kelvora.run_ner(phrase, labels=["PER"])  # type: ignore[list-item]
+kelvora.analyze(phrase, fields=["tok"])  # type: ignore[list-item]
+kelvora.run_ner(phrase, config={"disable_lexcon": True})  # type: ignore[arg-type]
+kelvora.run_ner(phrase, None, {"any_other_key": False})  # type: ignore[arg-type]
+# So are names held in plain str variables: narrow them to the Literal types first.
+some_mode: str = "ner"
+kelvora.analyze(phrase, some_mode)  # type: ignore[call-overload]
