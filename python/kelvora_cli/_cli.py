@@ -109,6 +109,9 @@ class Job:
     rows: str = "tokens"
     columns: tuple[str, ...] = ()  # of a CSV row, after the input number and the kept ones
     keep: bool = False  # JSON output is an object: the kept members, then "result"
+    # The companion pipeline instead of the module: (lexicon documents, name documents,
+    # replace_lexicon), each document as (name, text), so that workers need no files.
+    pipeline: tuple[tuple[tuple[str, str], ...], tuple[tuple[str, str], ...], bool] | None = None
 
 
 class Kept(NamedTuple):
@@ -191,9 +194,25 @@ def _render(job: Job, item: Item, result: Any) -> bytes:
     return (rendered + "\n").encode("utf-8")
 
 
+# Subcommands whose function the companion pipeline has as a method of the same name.
+PIPELINE_COMMANDS = ("analyze", "ner", "codeswitch", "tokenize", "lookup")
+_PIPELINES: dict[Any, Any] = {}  # one pipeline per process and set of documents
+
+
+def _function(job: Job) -> Callable[..., Any]:
+    """The module's function, or the method of the job's pipeline, built once per process."""
+    if job.pipeline is None:
+        return getattr(kelvora, job.function)  # type: ignore[no-any-return]
+    pipeline = _PIPELINES.get(job.pipeline)
+    if pipeline is None:
+        from kelvora_pipeline import Pipeline
+        pipeline = _PIPELINES[job.pipeline] = Pipeline._from_documents(*job.pipeline)
+    return getattr(pipeline, job.function)  # type: ignore[no-any-return]
+
+
 def _process_chunk(job: Job, chunk: list[Item]) -> list[bytes | None]:
     """Analyses and renders a chunk; None stands for an unreadable item. Runs in workers."""
-    function: Callable[..., Any] = getattr(kelvora, job.function)
+    function = _function(job)
     options = dict(job.options)
     out: list[bytes | None] = []
     for item in chunk:
@@ -206,7 +225,7 @@ def _process_chunk(job: Job, chunk: list[Item]) -> list[bytes | None]:
 
 def _token_columns(job: Job) -> tuple[str, ...]:
     """The keys of a token of this function and these options, as the module gives them."""
-    function: Callable[..., Any] = getattr(kelvora, job.function)
+    function = _function(job)
     rows = _result_rows(job, function("x", **dict(job.options)))
     return tuple(rows[0]) if rows else ()
 
@@ -931,6 +950,20 @@ def build_parser() -> argparse.ArgumentParser:
                         metavar="N",
                         help="a longer input line is a bad line; K, M and G multiply by "
                              "1024, 1024^2, 1024^3 (default 10M)")
+    vocab = common.add_argument_group(
+        "the companion pipeline (analyze, ner, codeswitch, tokenize, lookup)")
+    vocab.add_argument("--pipeline", action="store_true",
+                       help="analyse with kelvora_pipeline instead of the kelvora module: "
+                            "Arabizi, Latin-script languages and names in both scripts, offsets "
+                            "into the original text")
+    vocab.add_argument("--lexicon", action="append", metavar="FILE",
+                       help="a lexicon document of your own, added to the built-in lexicon "
+                            "(implies --pipeline; may be given several times)")
+    vocab.add_argument("--gazetteer", action="append", metavar="FILE",
+                       help="a name document of your own (first_names, places, organisations, "
+                            "...; implies --pipeline; may be given several times)")
+    vocab.add_argument("--replace-lexicon", action="store_true",
+                       help="your lexicons alone, without the built-in one")
     output = common.add_argument_group("output and processing")
     output.add_argument("--pretty", action="store_true",
                         help="a readable table per input instead of JSON Lines")
@@ -985,16 +1018,39 @@ def _job(args: argparse.Namespace) -> Job:
         if config:
             options["config"] = config
     job = Job(COMMANDS[args.command][0], tuple(options.items()), args.pretty, args.format,
-              args.rows or "tokens", keep=bool(args.keep) and args.format == "json")
+              args.rows or "tokens", keep=bool(args.keep) and args.format == "json",
+              pipeline=_pipeline_documents(args))
     if args.format != "csv":
         return job
     columns = ENTITY_COLUMNS if job.rows == "entities" else _token_columns(job)
     return dataclasses.replace(job, columns=columns)
 
 
+def _pipeline_documents(args: argparse.Namespace) -> Any:
+    """The documents of --lexicon and --gazetteer, read once here; None without the pipeline.
+    A document that cannot be read ends the run as bad input."""
+    if not (args.pipeline or args.lexicon or args.gazetteer or args.replace_lexicon):
+        return None
+    from kelvora_pipeline import Pipeline, read_document
+    try:
+        lexicons = tuple(read_document(os.fspath(path)) for path in args.lexicon or ())
+        gazetteers = tuple(read_document(os.fspath(path)) for path in args.gazetteer or ())
+        documents = (lexicons, gazetteers, bool(args.replace_lexicon))
+        # Built here once, so that a bad document is reported before any input is read.
+        _PIPELINES[documents] = Pipeline._from_documents(*documents)
+    except ValueError as exc:
+        _message(str(exc))
+        raise SystemExit(EXIT_BAD_INPUT) from None
+    return documents
+
+
 def _check_usage(args: argparse.Namespace) -> None:
     """Combinations of options that argparse cannot refuse by itself; exit status 2."""
     usage_error = args.parser.error  # reports with the subcommand's usage line
+    if ((args.pipeline or args.lexicon or args.gazetteer or args.replace_lexicon)
+            and args.command not in PIPELINE_COMMANDS):
+        usage_error(f"the pipeline has no {args.command}: --pipeline, --lexicon and --gazetteer "
+                    f"go with {', '.join(PIPELINE_COMMANDS)}")
     kinds = [kind for kind in ("field", "csv", "tsv") if getattr(args, kind) is not None]
     from_file = bool(kinds)
     if len(kinds) > 1:

@@ -24,12 +24,12 @@ from typing import Any, Union
 
 from ._core import Pipeline as _CorePipeline
 
-__all__ = ["Pipeline"]
+__all__ = ["Pipeline", "read_document"]
 
 Document = Union[str, "os.PathLike[str]", Mapping[str, Any]]
 
 
-def _read(document: Document) -> tuple[str, str]:
+def read_document(document: Document) -> tuple[str, str]:
     """(name for messages, JSON text) of a path, a JSON string or a dict."""
     if isinstance(document, Mapping):
         return "<dict>", json.dumps(document, ensure_ascii=False)
@@ -53,7 +53,7 @@ def _documents(documents: Document | Iterable[Document] | None) -> tuple[tuple[s
         return ()
     if isinstance(documents, (str, os.PathLike, Mapping)):
         documents = [documents]
-    return tuple(_read(d) for d in documents)
+    return tuple(read_document(d) for d in documents)
 
 
 def _rebuild(lexicons: tuple[tuple[str, str], ...], gazetteers: tuple[tuple[str, str], ...],

@@ -202,3 +202,47 @@ def test_batch_from_several_python_threads_at_once():
 def test_batch_arguments_are_checked(call, error):
     with pytest.raises(error):
         call()
+
+
+# ---------------------------------------------------------------------------------------------
+# The command line
+
+def _kelvora(*args, stdin=b""):
+    import subprocess
+    import sys
+    return subprocess.run([sys.executable, "-m", "kelvora_cli", *map(str, args)], input=stdin,
+                          capture_output=True, timeout=120)
+
+
+def test_command_line_runs_the_pipeline_with_the_users_documents(tmp_path):
+    names = tmp_path / "names.json"
+    names.write_text(json.dumps(USER_NAMES), encoding="utf-8")
+    lexicon = tmp_path / "lexicon.json"
+    lexicon.write_text(json.dumps(USER_LEXICON, ensure_ascii=False), encoding="utf-8")
+    phrases = ["mchit l tiznit jdida m3a Yassir", "ولفة f casa"]
+    stdin = "\n".join(phrases).encode() + b"\n"
+    for jobs in ("1", "2"):
+        done = _kelvora("ner", "--gazetteer", names, "--lexicon", lexicon, "--jobs", jobs,
+                        "--chunk-size", "1", stdin=stdin)
+        assert done.returncode == 0, done.stderr
+        expected = Pipeline(USER_LEXICON, gazetteer=USER_NAMES)
+        assert [json.loads(line) for line in done.stdout.decode().splitlines()] == [
+            expected.run_ner(p) for p in phrases]
+    # Without the options the fixed module answers, as before.
+    done = _kelvora("ner", phrases[0])
+    assert json.loads(done.stdout) == kelvora.run_ner(phrases[0])
+
+
+@pytest.mark.parametrize("args, status, message", [
+    (["translit", "--pipeline", "x"], 2, b"the pipeline has no translit"),
+    (["ner", "--gazetteer", "{missing}", "x"], 1, b"cannot read the document"),
+    (["ner", "--gazetteer", "{bad}", "x"], 1, b'"places" must hold strings only at line 1 column 18'),
+])
+def test_command_line_refuses_what_the_pipeline_cannot_do(tmp_path, args, status, message):
+    bad = tmp_path / "bad.json"
+    bad.write_text('{"places": ["x", 3]}', encoding="utf-8")
+    args = [a.format(missing=tmp_path / "absent.json", bad=bad) for a in args]
+    done = _kelvora(*args)
+    assert done.returncode == status
+    assert message in done.stderr
+    assert done.stdout == b""
