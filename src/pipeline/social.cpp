@@ -167,6 +167,28 @@ bool is_emoji_part(char32_t cp) noexcept {
 }
 
 CleanText clean_social_text(std::string_view original, const EntityTable& entities) {
+  // Most comments hold no entity, no tag and no emoji: then the text is its own clean form.
+  bool plain = true;
+  std::size_t pos = 0;
+  std::size_t count = 0;
+  while (pos < original.size() && plain) {
+    const char c = original[pos];
+    if (c == '&' || c == '<') {
+      plain = false;
+    } else if (static_cast<unsigned char>(c) < 0x80) {
+      ++pos;
+    } else {
+      plain = !is_emoji_start(decode_one(original, pos));
+    }
+    ++count;
+  }
+  if (plain) {
+    CleanText out;
+    out.text = std::string(original);
+    out.original_size = count;
+    out.unchanged = true;
+    return out;
+  }
   return Cleaner(original, entities).run();
 }
 

@@ -26,12 +26,15 @@ struct CleanText {
   std::vector<std::size_t> begin;  // per cleaned code point: first original code point
   std::vector<std::size_t> end;    // per cleaned code point: one past its last original one
   std::size_t original_size = 0;   // code points of the original text
+  bool unchanged = false;  // nothing to clean: text is the original, and the map the identity
 
   // The original code-point span of the cleaned code points [first, last).
   std::size_t original_begin(std::size_t first) const noexcept {
+    if (unchanged) return first;
     return first < begin.size() ? begin[first] : original_size;
   }
   std::size_t original_end(std::size_t last) const noexcept {
+    if (unchanged) return last;
     return last == 0 ? 0 : end[last - 1];
   }
 };

@@ -65,22 +65,25 @@ TEST(CleanSocialText, DecodesSplitsAndMapsBack) {
       {"👨\u200d👩\u200d👧", " 👨\u200d👩\u200d👧 "},
       {"© 2024", "© 2024"},
       {"", ""},
+      {"salam خويا 3afak", "salam خويا 3afak"},  // nothing to clean: the text itself
   };
   for (const auto& c : cases) {
     const CleanText clean = clean_social_text(c.in, entities);
     EXPECT_EQ(clean.text, c.cleaned) << c.in;
     const std::u32string original = decode_utf8(c.in);
-    ASSERT_EQ(clean.begin.size(), decode_utf8(clean.text).size()) << c.in;
     // Every cleaned code point maps to a stretch of the original, in order, and the stretches
     // of the original code points that survive as themselves hold those very code points.
     std::size_t last_end = 0;
     const std::u32string cleaned = decode_utf8(clean.text);
     for (std::size_t k = 0; k < cleaned.size(); ++k) {
-      EXPECT_LE(clean.begin[k], clean.end[k]);
-      EXPECT_LE(last_end, clean.end[k]);
-      last_end = clean.end[k];
-      if (clean.end[k] == clean.begin[k] + 1 && cleaned[k] != U' ') {
-        const char32_t source = original[clean.begin[k]];
+      const std::size_t begin = clean.original_begin(k);
+      const std::size_t end = clean.original_end(k + 1);
+      EXPECT_LE(begin, end);
+      EXPECT_LE(last_end, end);
+      EXPECT_LE(end, original.size());
+      last_end = end;
+      if (end == begin + 1 && cleaned[k] != U' ') {
+        const char32_t source = original[begin];
         if (source != U'&') EXPECT_EQ(source, cleaned[k]) << c.in << " at " << k;
       }
     }
