@@ -61,12 +61,17 @@ std::string fold_arabic(std::string_view word) {
   char32_t last = 0;
   std::size_t pos = 0;
   while (pos < word.size()) {
-    char32_t cp = decode_one(word, pos);
+    const std::size_t start = pos;
+    const char32_t cp = decode_one(word, pos);
     if (dropped_in_arabic(cp)) continue;
-    cp = fold_arabic_char(cp);
-    if (cp == last && is_arabic_char(cp)) continue;  // a stretched letter
-    append_utf8(out, cp);
-    last = cp;
+    const char32_t folded = fold_arabic_char(cp);
+    if (folded == last && is_arabic_char(folded)) continue;  // a stretched letter
+    if (folded == cp && cp != 0xFFFD) {
+      out.append(word.substr(start, pos - start));  // unchanged: its bytes as they are
+    } else {
+      append_utf8(out, folded);
+    }
+    last = folded;
   }
   return out;
 }
