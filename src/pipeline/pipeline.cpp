@@ -183,8 +183,8 @@ constexpr std::string_view kLatinClitics[] = {"l", "el", "fl", "bl", "f", "b", "
 LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, const std::string& folded) {
   LatinEvidence e;
   if (has_arabizi_digit(folded)) return {kBitDarija, true};
-  if (const auto it = v.latin_words.find(folded); it != v.latin_words.end()) {
-    e.options = it->second;
+  if (const std::uint8_t bits = v.latin_langs(folded)) {
+    e.options = bits;
     e.certain = std::has_single_bit(e.options) && !v.ambiguous_latin.contains(folded);
     // A place that is also a foreign word (casa) takes the language of its context; brands
     // keep the language of their word (twitter, orange).
@@ -197,8 +197,8 @@ LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, cons
   if (const std::uint8_t guess = shape_guess(folded, written)) return {guess, false};
   for (std::string_view clitic : kLatinClitics) {
     if (!folded.starts_with(clitic) || folded.size() < clitic.size() + 3) continue;
-    const auto it = v.latin_words.find(std::string_view(folded).substr(clitic.size()));
-    if (it != v.latin_words.end() && !(it->second & kBitDarija)) return {it->second, false};
+    const std::uint8_t bits = v.latin_langs(std::string_view(folded).substr(clitic.size()));
+    if (bits && !(bits & kBitDarija)) return {bits, false};
   }
   // No list knows the word: its letters decide, and where they hardly do, so does context.
   const auto [lang, margin] = v.letters.best(folded);
@@ -530,9 +530,8 @@ std::vector<std::string> group_variants(const Vocabulary& v, std::string_view fo
 bool is_common_word(const Vocabulary& v, const PipelineToken& t, const std::string& folded,
                     std::string_view phrase_lang) {
   if (!t.latin) return !t.analysis.entries.empty() && !t.analysis.stem;
-  const auto it = v.latin_words.find(folded);
-  if (it == v.latin_words.end()) return false;
-  return (it->second & kBitDarija) || (it->second & label_bit(phrase_lang));
+  const std::uint8_t bits = v.latin_langs(folded);
+  return (bits & kBitDarija) || (bits & label_bit(phrase_lang));
 }
 
 // The language most Latin words of the phrase have.
@@ -559,7 +558,7 @@ bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only
   const std::string& folded = t.folded;
   if (v.is_function_word(t.text, folded)) return false;
   // A common word in Latin letters is no part of a name (lala 3nda: the title and a preposition).
-  if (t.latin && v.latin_words.contains(folded) && !v.find_name(folded)) return false;
+  if (t.latin && v.latin_langs(folded) && !v.find_name(folded)) return false;
   if (definite_only && !t.latin) {
     const bool definite = folded.starts_with("ال") || folded.starts_with("وال") || folded.starts_with("لل");
     if (!definite && !v.names.contains(folded)) return false;
@@ -735,7 +734,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           listed[i] = true;
         }
       } else if (t.latin && i > 0 && c[i - 1].label == ner::label::kPerson && a.tokens[i - 1].latin &&
-                 (t.capitalized || looks_like_surname(keys[i])) && !v.latin_words.contains(keys[i]) &&
+                 (t.capitalized || looks_like_surname(keys[i])) && !v.latin_langs(keys[i]) &&
                  !has_arabizi_digit(keys[i]) && !v.is_function_word(a.tokens[i].text, keys[i])) {
         // A capitalised word that no list knows, or one shaped like a Moroccan surname (lmalki,
         // benjelloun), after a Latin-script name: its surname.

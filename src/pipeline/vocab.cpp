@@ -382,6 +382,7 @@ void for_each_trigram(std::string_view word, F&& f) {
 
 void build_letter_model(Vocabulary& v) {
   for (const auto& [word, bits] : v.latin_words) {
+    v.latin_shapes.add(word);
     if (word.size() < 2 || word.find(' ') != std::string::npos) continue;
     for (std::size_t lang = 0; lang < 4; ++lang) {
       if (bits & (1u << lang)) v.letters.add(word, lang);

@@ -120,6 +120,14 @@ struct Vocabulary {
     return it == names.end() ? nullptr : &it->second;
   }
   FoldedMap<std::uint8_t> latin_words;  // folded Latin word -> LatinLang bits
+  ShapeFilter latin_shapes;             // in front of latin_words
+
+  // The LatinLang bits of a folded Latin word; 0 when no list holds it.
+  std::uint8_t latin_langs(std::string_view folded) const {
+    if (!latin_shapes.may_hold(folded)) return 0;
+    const auto it = latin_words.find(folded);
+    return it == latin_words.end() ? 0 : it->second;
+  }
   FoldedSet ambiguous_latin;            // Latin words whose language only context tells
   FoldedSet function_words;             // folded, both scripts: never a name
   // Function words whose fold is also a first name (على folds as علي): matched as written.
