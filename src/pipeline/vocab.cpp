@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -388,6 +389,7 @@ void build_letter_model(Vocabulary& v) {
       if (bits & (1u << lang)) v.letters.add(word, lang);
     }
   }
+  v.letters.finish();
 }
 
 std::shared_ptr<Vocabulary> build(const VocabularySources& sources) {
@@ -409,24 +411,48 @@ void add_gazetteer_document(Vocabulary& v, const Document& doc) { read_gazetteer
 
 void LetterModel::add(std::string_view word, std::size_t lang) {
   for_each_trigram(word, [&](std::uint32_t t) {
-    ++counts[t][lang];
-    ++totals[lang];
+    ++counts_[t][lang];
+    ++totals_[lang];
   });
 }
 
+void LetterModel::finish() {
+  const double vocabulary = static_cast<double>(counts_.size()) + 1.0;
+  std::array<double, 4> denominator{};
+  for (std::size_t lang = 0; lang < 4; ++lang) {
+    denominator[lang] = static_cast<double>(totals_[lang]) + 0.5 * vocabulary;
+    unseen_[lang] = static_cast<float>(std::log(0.5 / denominator[lang]));
+  }
+  slots_.assign(std::bit_ceil(2 * counts_.size() + 2), Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (const auto& [key, count] : counts_) {
+    std::size_t i = (key * 0x9E3779B1u) & mask;
+    while (slots_[i].key != 0) i = (i + 1) & mask;
+    slots_[i].key = key;
+    for (std::size_t lang = 0; lang < 4; ++lang) {
+      slots_[i].log_p[lang] = static_cast<float>(std::log((count[lang] + 0.5) / denominator[lang]));
+    }
+  }
+  counts_.clear();
+}
+
 std::pair<std::uint8_t, double> LetterModel::best(std::string_view word) const {
+  if (slots_.empty() || totals_[0] + totals_[1] + totals_[2] + totals_[3] == 0) return {0, 0.0};
   std::array<double, 4> score{};
   std::size_t n = 0;
-  const double vocabulary = static_cast<double>(counts.size()) + 1.0;
+  const std::size_t mask = slots_.size() - 1;
   for_each_trigram(word, [&](std::uint32_t t) {
-    const auto it = counts.find(t);
     ++n;
-    for (std::size_t lang = 0; lang < 4; ++lang) {
-      const double c = it == counts.end() ? 0.0 : static_cast<double>(it->second[lang]);
-      score[lang] += std::log((c + 0.5) / (static_cast<double>(totals[lang]) + 0.5 * vocabulary));
+    const std::array<float, 4>* log_p = &unseen_;
+    for (std::size_t i = (t * 0x9E3779B1u) & mask; slots_[i].key != 0; i = (i + 1) & mask) {
+      if (slots_[i].key == t) {
+        log_p = &slots_[i].log_p;
+        break;
+      }
     }
+    for (std::size_t lang = 0; lang < 4; ++lang) score[lang] += (*log_p)[lang];
   });
-  if (n == 0 || totals[0] + totals[1] + totals[2] + totals[3] == 0) return {0, 0.0};
+  if (n == 0) return {0, 0.0};
   std::size_t first = 0;
   for (std::size_t lang = 1; lang < 4; ++lang) {
     if (score[lang] > score[first]) first = lang;

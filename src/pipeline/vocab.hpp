@@ -94,16 +94,25 @@ class ShapeFilter {
   std::array<std::uint64_t, kBits / 64> bits_{};
 };
 
-// Letter-trigram counts of the Latin word lists, per language: the evidence for a Latin word
-// that no list holds (cadeaux, improviser, wtsahp).
+// Letter-trigram statistics of the Latin word lists, per language: the evidence for a Latin
+// word that no list holds (cadeaux, improviser, wtsahp). Counted while the lists are read,
+// then turned once into log-probabilities in a flat open-addressed table.
 struct LetterModel {
-  std::unordered_map<std::uint32_t, std::array<std::uint32_t, 4>> counts;  // by LatinLang bit index
-  std::array<std::uint64_t, 4> totals{};
-
   void add(std::string_view word, std::size_t lang);
+  void finish();
   // The language bit whose trigrams fit the word best, and by how much it beats the second
   // (mean log-probability per trigram); 0 when the model is empty.
   std::pair<std::uint8_t, double> best(std::string_view word) const;
+
+ private:
+  struct Slot {
+    std::uint32_t key = 0;  // 0: empty (no trigram is all NUL bytes)
+    std::array<float, 4> log_p{};
+  };
+  std::unordered_map<std::uint32_t, std::array<std::uint32_t, 4>> counts_;  // while building
+  std::array<std::uint64_t, 4> totals_{};
+  std::vector<Slot> slots_;
+  std::array<float, 4> unseen_{};
 };
 
 struct Vocabulary {
