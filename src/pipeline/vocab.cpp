@@ -273,7 +273,9 @@ void read_arabizi_words(Vocabulary& v, const Document& doc) {
         const auto name = v.names.find(folded);
         if (name != v.names.end() && (name->second & (kFirstName | kSurname))) {
           v.function_words_as_written.emplace(w);
+          v.function_shapes.add(w);
         } else {
+          v.function_shapes.add(folded);
           v.function_words.insert(std::move(folded));
         }
       }

@@ -142,8 +142,11 @@ struct Vocabulary {
   // Function words whose fold is also a first name (على folds as علي): matched as written.
   FoldedSet function_words_as_written;
 
+  ShapeFilter function_shapes;  // in front of both function-word sets
+
   bool is_function_word(std::string_view written, std::string_view folded) const {
-    return function_words.contains(folded) || function_words_as_written.contains(written);
+    return (function_shapes.may_hold(folded) && function_words.contains(folded)) ||
+           (function_shapes.may_hold(written) && function_words_as_written.contains(written));
   }
   LetterModel letters;
   EntityTable html_entities;
