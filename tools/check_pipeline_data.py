@@ -28,7 +28,7 @@ REPO_ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_DIR = REPO_ROOT / "data" / "pipeline"
 
 GAZETTEER_MEMBERS = ["first_names", "surnames", "places", "organisations",
-                     "nationalities", "languages", "religions"]
+                     "nationalities", "languages", "religions", "events"]
 # Members whose entries name a person, a place or an organisation: a function
 # word may never appear in them.
 NAME_MEMBERS = ["first_names", "surnames", "places", "organisations"]

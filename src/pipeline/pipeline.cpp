@@ -416,7 +416,7 @@ std::string_view label_of(std::uint8_t kinds) noexcept {
   if (kinds & kOrganisation) return ner::label::kOrg;
   if (kinds & kPlace) return ner::label::kLoc;
   if (kinds & (kFirstName | kSurname)) return ner::label::kPerson;
-  if (kinds & (kNationality | kLanguage | kReligion)) return ner::label::kMisc;
+  if (kinds & (kNationality | kLanguage | kReligion | kEvent)) return ner::label::kMisc;
   return {};
 }
 
@@ -430,14 +430,15 @@ struct NameHit {
 NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool arabic);
 std::vector<std::string> group_variants(const Vocabulary& v, std::string_view folded, bool arabic);
 
-constexpr std::uint8_t kGroupKinds = kNationality | kLanguage | kReligion;
+constexpr std::uint8_t kGroupKinds = kNationality | kLanguage | kReligion | kEvent;
 
 NameHit find_name(const Vocabulary& v, std::string_view folded, bool arabic) {
   NameHit hit = find_name_as_written(v, folded, arabic);
   if (hit.kinds) return hit;
   for (const std::string& variant : group_variants(v, folded, arabic)) {
     hit = find_name_as_written(v, variant, arabic);
-    hit.kinds &= kGroupKinds | (arabic ? kPlace : 0);
+    // Events are names as written: كان is no الكان.
+    hit.kinds &= (kGroupKinds & ~kEvent) | (arabic ? kPlace : 0);
     if (hit.kinds) return hit;
   }
   return {};

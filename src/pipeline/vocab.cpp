@@ -189,7 +189,7 @@ constexpr NameList kNameLists[] = {
     {"first_names", kFirstName},   {"surnames", kSurname},
     {"places", kPlace},            {"organisations", kOrganisation},
     {"nationalities", kNationality}, {"languages", kLanguage},
-    {"religions", kReligion},
+    {"religions", kReligion},      {"events", kEvent},
 };
 
 void add_name(Vocabulary& v, std::string_view name, std::uint8_t kind) {
@@ -211,7 +211,7 @@ void read_gazetteer(Vocabulary& v, const Document& doc) {
     if (list == std::end(kNameLists)) {
       reader.fail(reader.here(), "unknown member \"" + member +
                                      "\" (expected first_names, surnames, places, organisations, "
-                                     "nationalities, languages or religions)");
+                                     "nationalities, languages, religions or events)");
     }
     const auto add = [&](std::string_view name) { add_name(v, name, list->kind); };
     od::json_type type;

@@ -37,6 +37,7 @@ enum NameKind : std::uint8_t {
   kNationality = 16,
   kLanguage = 32,
   kReligion = 64,
+  kEvent = 128,  // holidays and named events
 };
 
 // Languages a Latin-script word can be, one bit each.

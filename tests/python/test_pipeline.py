@@ -68,6 +68,10 @@ def test_social_media_text():
     ("khlst 200 dh", [("200 dh", "MONEY")]),
     ("سيدي محمد بن علي ف الدار البيضاء", [("سيدي محمد بن علي", "PERSON"), ("الدار البيضاء", "LOC")]),
     ("كازا زوينة بزاف", [("كازا", "LOC")]),
+    # Holidays and named events are MISC; a word that only looks like one after "ال" is not.
+    ("عيد الأضحى مبروك عليكم", [("عيد الأضحى", "MISC")]),
+    ("كان فرحان بزاف", []),
+    ("chkoun ghadi yrba7 lmondial?", [("lmondial", "MISC")]),
     # Function words are never names, in either script.
     ("الله يرضي عليك", []),
     ("الله يرضي عليها و عليك يا خويا", []),
