@@ -3,8 +3,8 @@
 ``Pipeline`` analyses Arabic script, Arabizi and mixed phrases with the built-in vocabularies
 and the user's own: lexicon documents in the schema of kelvora's built-in lexicon, and name
 documents with the members ``first_names``, ``surnames``, ``places``, ``organisations``,
-``nationalities``, ``languages`` and ``religions`` (each an array of names, or an object with
-the arrays ``arabic`` and ``latin``). Every offset it returns indexes the original phrase.
+``nationalities``, ``languages``, ``religions`` and ``events`` (each an array of names, or an
+object with the arrays ``arabic`` and ``latin``). Every offset it returns indexes the original phrase.
 
 >>> from kelvora_pipeline import Pipeline
 >>> p = Pipeline()
