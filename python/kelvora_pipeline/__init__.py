@@ -74,6 +74,9 @@ class Pipeline(_CorePipeline):
     """
 
     __slots__ = ("_lexicons", "_gazetteers", "_replace_lexicon")
+    _lexicons: tuple[tuple[str, str], ...]
+    _gazetteers: tuple[tuple[str, str], ...]
+    _replace_lexicon: bool
 
     def __new__(cls, lexicon: Document | Iterable[Document] | None = None, *,
                 gazetteer: Document | Iterable[Document] | None = None,

@@ -96,3 +96,13 @@ kelvora.run_ner(phrase, None, {"any_other_key": False})  # type: ignore[arg-type
 # So are names held in plain str variables: narrow them to the Literal types first.
 some_mode: str = "ner"
 kelvora.analyze(phrase, some_mode)  # type: ignore[call-overload]
+
+# The companion pipeline: the same records with offsets into the original phrase.
+from kelvora_pipeline import Pipeline  # noqa: E402
+
+pipeline = Pipeline(gazetteer={"places": ["casa"]})
+pipeline_entities = pipeline.run_ner("ana f casa", labels=["LOC"])["entities"]
+assert_type(pipeline_entities[0]["start"], int)
+assert_type(pipeline.run_codeswitch("salam")["tokens"][0]["arabic"], str | None)
+assert_type(pipeline.run_ner_batch(["salam"], threads=2), list[NerResult])
+pipeline.run_ner("x", labels=["PER"])  # type: ignore[list-item]
