@@ -24,7 +24,10 @@ import kelvora
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
-TWEETS = ROOT.parent.parent / "shared" / "corpora" / "afrisenti-ary"
+# The shared corpora sit beside the repository, or beside the folder of worktrees.
+TWEETS = next((base / "shared" / "corpora" / "afrisenti-ary"
+               for base in (ROOT.parent, ROOT.parent.parent) if (base / "shared").is_dir()),
+              ROOT.parent / "shared" / "corpora" / "afrisenti-ary")
 PHRASES = ROOT / "bench" / "phrases.txt"
 
 LABEL_SETS = [("PERSON", "LOC"), ("CARDINAL", "MONEY", "DATE", "TIME"), ()]

@@ -15,19 +15,21 @@
 namespace kelvora {
 
 std::span<const Entry> Lexicon::find(std::string_view word) const noexcept {
+  if (!filter_.may_contain(word)) return {};
   const auto it = entries_.find(word);
   if (it == entries_.end()) return {};
   return it->second;
 }
 
 std::optional<std::span<const Entry>> Lexicon::probe(std::string_view word) const noexcept {
+  if (!filter_.may_contain(word)) return std::nullopt;
   const auto it = entries_.find(word);
   if (it == entries_.end()) return std::nullopt;
   return std::span<const Entry>(it->second);
 }
 
 bool Lexicon::contains(std::string_view word) const noexcept {
-  return entries_.find(word) != entries_.end();
+  return filter_.may_contain(word) && entries_.find(word) != entries_.end();
 }
 
 namespace {

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/string_hash.hpp"
+
 namespace kelvora {
 
 struct Entry {
@@ -25,21 +27,15 @@ struct Entry {
   std::string category;
 };
 
-// Hash that lets std::string keys be probed with a std::string_view, without a copy.
-struct TransparentStringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept {
-    return std::hash<std::string_view>{}(s);
-  }
-};
-
 using StringMap = std::unordered_map<std::string, std::vector<Entry>, TransparentStringHash,
                                      std::equal_to<>>;
 
 class Lexicon {
  public:
   Lexicon() = default;
-  explicit Lexicon(StringMap entries) : entries_(std::move(entries)) {}
+  explicit Lexicon(StringMap entries) : entries_(std::move(entries)) {
+    for (const auto& [key, senses] : entries_) filter_.add(key);
+  }
 
   // The senses stored under exactly this key, in document order; empty when absent.
   std::span<const Entry> find(std::string_view word) const noexcept;
@@ -50,6 +46,7 @@ class Lexicon {
 
  private:
   StringMap entries_;
+  KeyFilter filter_;  // every key of entries_; word analysis probes mostly absent words
 };
 
 // Parses a lexicon document. Throws InternalError("Failed to parse embedded master.json: ...")

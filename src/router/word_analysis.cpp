@@ -39,9 +39,28 @@ bool has_at_least(std::string_view s, std::size_t n) noexcept {
   return count >= n;
 }
 
+// Affix tests compare a few bytes in place: the affixes are two to six bytes long, too short
+// for a call to memcmp to pay, and most words fail on their first byte.
+inline bool starts_with_bytes(std::string_view s, std::string_view affix) noexcept {
+  if (s.size() < affix.size()) return false;
+  for (std::size_t i = 0; i < affix.size(); ++i) {
+    if (s[i] != affix[i]) return false;
+  }
+  return true;
+}
+
+inline bool ends_with_bytes(std::string_view s, std::string_view affix) noexcept {
+  if (s.size() < affix.size()) return false;
+  const std::size_t base = s.size() - affix.size();
+  for (std::size_t i = affix.size(); i-- > 0;) {
+    if (s[base + i] != affix[i]) return false;
+  }
+  return true;
+}
+
 // The decoder never lets a multi-byte sequence swallow a lead byte such as D8, so a text
 // whose last two bytes are D8 A9 ends in the code point U+0629, and only such a text does.
-bool ends_in_taa_marbuta(std::string_view s) noexcept { return s.ends_with(kTaaMarbuta); }
+bool ends_in_taa_marbuta(std::string_view s) noexcept { return ends_with_bytes(s, kTaaMarbuta); }
 
 // Holds the one folded stem being probed. The folded stem is the unfolded one with its last
 // two bytes replaced, so it is rebuilt in place; the stack array serves every ordinary word
@@ -100,12 +119,12 @@ class Search {
       if (try_stem(fold_.fold(word_), {}, {}, kFoldOnly)) return true;
     }
     for (const std::string_view prefix : kPrefixes) {
-      if (!word_.starts_with(prefix)) continue;
+      if (!starts_with_bytes(word_, prefix)) continue;
       const std::string_view rest = word_.substr(prefix.size());
       if (has_at_least(rest, 2) && try_stem(rest, prefix, {}, kOneAffix)) return true;
     }
     for (const std::string_view suffix : kSuffixes) {
-      if (!word_.ends_with(suffix)) continue;
+      if (!ends_with_bytes(word_, suffix)) continue;
       const std::string_view rest = word_.substr(0, word_.size() - suffix.size());
       if (has_at_least(rest, 2) && try_stem(rest, {}, suffix, kOneAffix)) return true;
     }
@@ -116,20 +135,20 @@ class Search {
   // whenever the unfolded rest has the 3 this pass demands.
   bool second_pass() {
     for (const std::string_view prefix : kPrefixes) {
-      if (!word_.starts_with(prefix)) continue;
+      if (!starts_with_bytes(word_, prefix)) continue;
       const std::string_view rest = word_.substr(prefix.size());
       if (!has_at_least(rest, 3)) continue;
       if (ends_in_taa_marbuta(rest)) {
         if (try_stem(fold_.fold(rest), prefix, {}, kSecondPass)) return true;
       }
       for (const std::string_view suffix : kSuffixes) {
-        if (!rest.ends_with(suffix)) continue;
+        if (!ends_with_bytes(rest, suffix)) continue;
         const std::string_view stem = rest.substr(0, rest.size() - suffix.size());
         if (has_at_least(stem, 2) && try_stem(stem, prefix, suffix, kSecondPass)) return true;
       }
     }
     for (const std::string_view suffix : kSuffixes) {
-      if (!word_.ends_with(suffix)) continue;
+      if (!ends_with_bytes(word_, suffix)) continue;
       const std::string_view rest = word_.substr(0, word_.size() - suffix.size());
       if (!has_at_least(rest, 3) || !ends_in_taa_marbuta(rest)) continue;
       if (try_stem(fold_.fold(rest), {}, suffix, kSecondPass)) return true;
