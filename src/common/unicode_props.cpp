@@ -23,19 +23,12 @@ bool in_table(const CodePointRange (&table)[N], char32_t cp) noexcept {
 
 }  // namespace
 
-bool is_alphabetic(char32_t cp) noexcept {
-  if (cp < 0x80) return is_ascii_letter(cp);
-  return in_table(kAlphabetic, cp);
-}
+namespace detail {
 
-bool is_white_space(char32_t cp) noexcept {
-  if (cp < 0x80) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
-  return in_table(kWhiteSpace, cp);
-}
+bool in_alphabetic_table(char32_t cp) noexcept { return in_table(kAlphabetic, cp); }
+bool in_white_space_table(char32_t cp) noexcept { return in_table(kWhiteSpace, cp); }
+bool in_numeric_table(char32_t cp) noexcept { return in_table(kNumeric, cp); }
 
-bool is_numeric(char32_t cp) noexcept {
-  if (cp < 0x80) return is_ascii_digit(cp);
-  return in_table(kNumeric, cp);
-}
+}  // namespace detail
 
 }  // namespace kelvora

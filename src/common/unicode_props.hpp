@@ -4,9 +4,14 @@
 
 namespace kelvora {
 
-bool is_alphabetic(char32_t cp) noexcept;   // Alphabetic property
-bool is_white_space(char32_t cp) noexcept;  // White_Space property
-bool is_numeric(char32_t cp) noexcept;      // general category Nd, Nl or No
+namespace detail {
+// Table searches for code points from U+0080 on; callers use the inline tests below, which
+// answer ASCII without a call.
+bool in_alphabetic_table(char32_t cp) noexcept;
+bool in_white_space_table(char32_t cp) noexcept;
+bool in_numeric_table(char32_t cp) noexcept;
+}  // namespace detail
+
 
 // ASCII letter or digit, Alphabetic, or a numeric category: the tokenizer's "alphanumeric".
 inline bool is_ascii_letter(char32_t cp) noexcept {
@@ -18,8 +23,19 @@ inline bool is_ascii_digit(char32_t cp) noexcept { return cp >= U'0' && cp <= U'
 inline bool is_digit(char32_t cp) noexcept {
   return is_ascii_digit(cp) || (cp >= 0x0660 && cp <= 0x0669);
 }
+inline bool is_alphabetic(char32_t cp) noexcept {  // Alphabetic property
+  return cp < 0x80 ? is_ascii_letter(cp) : detail::in_alphabetic_table(cp);
+}
+inline bool is_white_space(char32_t cp) noexcept {  // White_Space property
+  return cp < 0x80 ? (cp == 0x20 || (cp >= 0x09 && cp <= 0x0D))
+                   : detail::in_white_space_table(cp);
+}
+inline bool is_numeric(char32_t cp) noexcept {  // general category Nd, Nl or No
+  return cp < 0x80 ? is_ascii_digit(cp) : detail::in_numeric_table(cp);
+}
 inline bool is_alphanumeric(char32_t cp) noexcept {
-  return is_ascii_letter(cp) || is_ascii_digit(cp) || is_alphabetic(cp) || is_numeric(cp);
+  if (cp < 0x80) return is_ascii_letter(cp) || is_ascii_digit(cp);
+  return detail::in_alphabetic_table(cp) || detail::in_numeric_table(cp);
 }
 
 }  // namespace kelvora

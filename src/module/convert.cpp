@@ -73,6 +73,20 @@ Ref list_of(const Range& items, Conv conv) noexcept {
   return list;
 }
 
+// Code points of a token text; texts from Python are valid UTF-8, so every byte that is not
+// a continuation byte starts one.
+std::size_t code_points_of(std::string_view utf8) noexcept {
+  std::size_t n = 0;
+  for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// A token's text: cut out of the phrase it was found in when there is one, else decoded.
+Ref token_text(std::string_view token, std::size_t char_offset, const CodeUnits* phrase) noexcept {
+  if (!phrase) return str(token);
+  return phrase->slice(char_offset, char_offset + code_points_of(token));
+}
+
 Ref tag_value(const OptionalTag& tag) noexcept {
   return tag ? label(tag_name(*tag)) : Ref::borrow(Py_None);
 }
@@ -97,10 +111,11 @@ const Entry* first_entry(const TokenAnalysis& a) noexcept {
 }
 
 // The value of one selectable field, or an empty Ref with no exception for an unknown name.
-bool field_value(const TokenAnalysis& a, std::string_view name, Ref& out, bool& known) noexcept {
+bool field_value(const TokenAnalysis& a, std::string_view name, Ref& out, bool& known,
+                 const CodeUnits* phrase) noexcept {
   known = true;
   const Entry* first = first_entry(a);
-  if (name == "token") out = str(a.token);
+  if (name == "token") out = token_text(a.token, a.char_offset, phrase);
   else if (name == "index") out = size(a.index);
   else if (name == "char_offset") out = size(a.char_offset);
   else if (name == "entries") out = entries_to_list(a.entries);
@@ -142,6 +157,26 @@ bool intern_result_strings() noexcept {
   return true;
 }
 
+bool CodeUnits::holds_surrogate() const noexcept {
+  auto any = [&](const auto* units) {
+    bool found = false;  // no early exit: the loop stays branch-free and vectorises
+    for (std::size_t i = 0; i < length; ++i) found |= (units[i] & 0xFFFFF800u) == 0xD800u;
+    return found;
+  };
+  if (kind == PyUnicode_2BYTE_KIND) return any(static_cast<const Py_UCS2*>(data));
+  if (kind == PyUnicode_4BYTE_KIND) return any(static_cast<const Py_UCS4*>(data));
+  return false;  // one byte holds no surrogate
+}
+
+Ref CodeUnits::slice(std::size_t begin, std::size_t end) const noexcept {
+  if (begin > end || end > length) {
+    PyErr_SetString(PyExc_SystemError, "token outside its phrase");
+    return Ref();
+  }
+  return Ref(PyUnicode_FromKindAndData(kind, static_cast<const char*>(data) + begin * kind,
+                                       static_cast<Py_ssize_t>(end - begin)));
+}
+
 Ref str(std::string_view text) noexcept {
   return Ref(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict"));
 }
@@ -151,6 +186,16 @@ Ref tokens_to_list(const std::vector<Token>& tokens) noexcept {
     Ref d = new_dict();
     if (!d || !set(d.get(), kText, str(t.text)) || !set(d.get(), kIsPunct, boolean(t.is_punct)) ||
         !set(d.get(), kCharOffset, size(t.char_offset)))
+      return Ref();
+    return d;
+  });
+}
+
+Ref token_spans_to_list(const std::vector<TokenSpan>& spans, const CodeUnits& text) noexcept {
+  return list_of(spans, [&](const TokenSpan& t) {
+    Ref d = new_dict();
+    if (!d || !set(d.get(), kText, text.slice(t.begin, t.end)) ||
+        !set(d.get(), kIsPunct, boolean(t.is_punct)) || !set(d.get(), kCharOffset, size(t.begin)))
       return Ref();
     return d;
   });
@@ -167,10 +212,12 @@ Ref entry_to_dict(const Entry& entry) noexcept {
   return d;
 }
 
-Ref analysis_to_dict(const TokenAnalysis& a) noexcept {
+namespace {
+
+Ref analysis_dict(const TokenAnalysis& a, const CodeUnits* phrase) noexcept {
   Ref d = new_dict();
   if (!d) return d;
-  if (!set(d.get(), kToken, str(a.token)) || !set(d.get(), kIndex, size(a.index)) ||
+  if (!set(d.get(), kToken, token_text(a.token, a.char_offset, phrase)) || !set(d.get(), kIndex, size(a.index)) ||
       !set(d.get(), kCharOffset, size(a.char_offset)) ||
       !set(d.get(), kEntries, entries_to_list(a.entries)) ||
       !set(d.get(), kStem, a.stem ? stem_to_dict(*a.stem) : Ref::borrow(Py_None)) ||
@@ -180,15 +227,20 @@ Ref analysis_to_dict(const TokenAnalysis& a) noexcept {
   return d;
 }
 
-Ref analyses_to_list(const std::vector<TokenAnalysis>& analyses) noexcept {
-  return list_of(analyses, [](const TokenAnalysis& a) { return analysis_to_dict(a); });
+}  // namespace
+
+Ref analysis_to_dict(const TokenAnalysis& a) noexcept { return analysis_dict(a, nullptr); }
+
+Ref analyses_to_list(const std::vector<TokenAnalysis>& analyses,
+                     const CodeUnits* phrase) noexcept {
+  return list_of(analyses, [&](const TokenAnalysis& a) { return analysis_dict(a, phrase); });
 }
 
-Ref compact_to_list(const std::vector<TokenAnalysis>& analyses) noexcept {
-  return list_of(analyses, [](const TokenAnalysis& a) {
+Ref compact_to_list(const std::vector<TokenAnalysis>& analyses, const CodeUnits* phrase) noexcept {
+  return list_of(analyses, [&](const TokenAnalysis& a) {
     Ref d = new_dict();
     const Entry* first = first_entry(a);
-    if (!d || !set(d.get(), kToken, str(a.token)) || !set(d.get(), kIndex, size(a.index)) ||
+    if (!d || !set(d.get(), kToken, token_text(a.token, a.char_offset, phrase)) || !set(d.get(), kIndex, size(a.index)) ||
         !set(d.get(), kLang, first ? label(first->lang) : Ref::borrow(Py_None)))
       return Ref();
     return d;
@@ -196,7 +248,8 @@ Ref compact_to_list(const std::vector<TokenAnalysis>& analyses) noexcept {
 }
 
 Ref selected_fields_to_list(const std::vector<TokenAnalysis>& analyses,
-                            const std::vector<std::string>& fields) noexcept {
+                            const std::vector<std::string>& fields,
+                            const CodeUnits* phrase) noexcept {
   // Field names are matched against interned keys once, not once per token. A name given
   // again would only set its key again, to an equal value and in the same position, so each
   // key is kept at its first mention: the work per token is bounded by the key table, not by
@@ -222,7 +275,7 @@ Ref selected_fields_to_list(const std::vector<TokenAnalysis>& analyses,
     for (const auto& [name, key_object] : chosen) {
       Ref value;
       bool known = false;
-      if (!field_value(a, name, value, known)) return Ref();
+      if (!field_value(a, name, value, known, phrase)) return Ref();
       if (!known) continue;
       if (PyDict_SetItem(d.get(), key_object, value.get()) != 0) return Ref();
     }
@@ -272,7 +325,7 @@ Ref code_switch_to_dict(const CodeSwitchResult& result) noexcept {
   return d;
 }
 
-Ref ner_to_dict(const NerResult& result) noexcept {
+Ref ner_to_dict(const NerResult& result, const CodeUnits* phrase) noexcept {
   Ref entities = list_of(result.entities, [](const Entity& e) {
     Ref d = new_dict();
     if (!d || !set(d.get(), kText, str(e.text)) ||
@@ -285,9 +338,9 @@ Ref ner_to_dict(const NerResult& result) noexcept {
     return d;
   });
   if (!entities) return entities;
-  Ref tokens = list_of(result.tokens, [](const NerToken& t) {
+  Ref tokens = list_of(result.tokens, [&](const NerToken& t) {
     Ref d = new_dict();
-    if (!d || !set(d.get(), kToken, str(t.token)) || !set(d.get(), kIndex, size(t.index)) ||
+    if (!d || !set(d.get(), kToken, token_text(t.token, t.char_offset, phrase)) || !set(d.get(), kIndex, size(t.index)) ||
         !set(d.get(), kNerTag, optional_label(t.ner_tag)))
       return Ref();
     return d;

@@ -58,18 +58,22 @@ PyObject* analyze(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
         !to_optional_text(Param::Mode, slots[1], mode) ||
         !to_string_list(Param::Fields, slots[2], fields))
       return nullptr;
+    const CodeUnits units = CodeUnits::of(slots[0]);
     switch (parse_analyze_mode(mode)) {
       case AnalyzeMode::Ner:
-        return ner_to_dict(recognize_entities(lexicon(), phrase, AnalysisConfig{})).release();
+        return ner_to_dict(recognize_entities(lexicon(), phrase, AnalysisConfig{}), &units)
+            .release();
       case AnalyzeMode::CodeSwitch:
         return code_switch_to_dict(detect_code_switch(lexicon(), phrase)).release();
       case AnalyzeMode::Compact:
-        return compact_to_list(route_phrase(lexicon(), phrase, AnalysisConfig{})).release();
+        return compact_to_list(route_phrase(lexicon(), phrase, AnalysisConfig{}), &units)
+            .release();
       case AnalyzeMode::Full:
         break;
     }
     const auto analyses = route_phrase(lexicon(), phrase, AnalysisConfig{});
-    return (fields ? selected_fields_to_list(analyses, *fields) : analyses_to_list(analyses))
+    return (fields ? selected_fields_to_list(analyses, *fields, &units)
+                   : analyses_to_list(analyses, &units))
         .release();
   });
 }
@@ -86,7 +90,8 @@ PyObject* run_ner(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
       return nullptr;
     NerResult result = recognize_entities(lexicon(), phrase, config);
     if (labels) filter_by_labels(result, *labels);
-    return ner_to_dict(result).release();
+    const CodeUnits units = CodeUnits::of(slots[0]);
+    return ner_to_dict(result, &units).release();
   });
 }
 
@@ -134,9 +139,24 @@ PyObject* normalize_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
 
 PyObject* tokenize_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    std::string_view text;
-    if (!one_text(kTokenize, args, nargs, kwnames, text)) return nullptr;
-    return tokens_to_list(tokenize(text)).release();
+    PyObject* slots[1];
+    CodeUnits text;
+    if (!bind(kTokenize, args, nargs, kwnames, slots) ||
+        !to_code_units(Param::Text, slots[0], text))
+      return nullptr;
+    std::vector<TokenSpan> spans;
+    switch (text.kind) {
+      case PyUnicode_1BYTE_KIND:
+        spans = token_spans({static_cast<const unsigned char*>(text.data), text.length});
+        break;
+      case PyUnicode_2BYTE_KIND:
+        spans = token_spans({static_cast<const char16_t*>(text.data), text.length});
+        break;
+      default:
+        spans = token_spans({static_cast<const char32_t*>(text.data), text.length});
+        break;
+    }
+    return token_spans_to_list(spans, text).release();
   });
 }
 

@@ -28,6 +28,7 @@ struct NerToken {
   std::string token;
   std::size_t index = 0;
   std::optional<std::string_view> ner_tag;  // static label
+  std::size_t char_offset = 0;              // where token starts in the phrase
 };
 
 struct NerResult {

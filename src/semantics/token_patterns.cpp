@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_classes.hpp"
 #include "common/unicode_props.hpp"
 #include "common/utf8.hpp"
 #include "semantics/semantic_vocab.hpp"
@@ -23,20 +24,6 @@ namespace {
 
 constexpr char32_t kArabicDecimalSeparator = 0x066B;
 constexpr std::string_view kArabicPercentUtf8 = "\u066A";
-
-// The 23 characters that make a punctuation token.
-constexpr bool is_punct_cp(char32_t cp) noexcept {
-  switch (cp) {
-    case U'!': case U'"': case U'\'': case U'(': case U')': case U',': case U'-': case U'.':
-    case U'/': case U':': case U';': case U'?': case U'[': case U'\\': case U']': case U'{':
-    case U'}': case U'`':
-    case 0x00AB: case 0x00BB:            // guillemets
-    case 0x060C: case 0x061B: case 0x061F:  // Arabic comma, semicolon, question mark
-      return true;
-    default:
-      return false;
-  }
-}
 
 // decode_one with the one- and two-byte forms (Latin and Arabic letters, all the digits)
 // decoded in line, since every test walks the token code point by code point.
@@ -136,7 +123,7 @@ Profile profile_of(std::string_view t) noexcept {
   while (pos < t.size()) {
     const char32_t cp = next_cp(t, pos);
     ++p.chars;
-    if (!is_punct_cp(cp)) p.all_punct = false;
+    if (!is_punct_char(cp)) p.all_punct = false;
     const bool digit = is_digit(cp);
     if (!digit) p.all_digits = false;
     if (is_ascii_digit(cp)) {

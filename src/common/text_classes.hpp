@@ -1,0 +1,25 @@
+// Character and word classes that several subsystems test the same way: one definition each,
+// so that the tokenizer, the semantic patterns and the entity rules cannot drift apart.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace kelvora {
+
+namespace detail {
+constexpr std::array<bool, 128> kAsciiPunct = [] {
+  std::array<bool, 128> table{};
+  for (char c : std::string_view(",.!;?:()[]{}\"'-/\\`")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+}  // namespace detail
+
+// The 23 punctuation characters that stand as tokens of their own: 18 ASCII marks, the
+// Arabic comma, semicolon and question mark, and the two guillemets.
+constexpr bool is_punct_char(char32_t cp) noexcept {
+  if (cp < 0x80) return detail::kAsciiPunct[cp];
+  return cp == 0x060C || cp == 0x061B || cp == 0x061F || cp == 0x00AB || cp == 0x00BB;
+}
+
+}  // namespace kelvora
