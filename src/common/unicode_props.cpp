@@ -13,6 +13,21 @@ struct CodePointRange {
 
 #include "common/unicode_tables.inc"
 
+// The inline is_white_space answers everything below kWhiteSpaceTableFrom itself: the table
+// must hold nothing there beyond ASCII but U+0085 and U+00A0.
+static_assert([] {
+  int singles = 0;
+  for (const CodePointRange& r : kWhiteSpace) {
+    if (r.hi < 0x80) continue;
+    if ((r.lo == 0x85 && r.hi == 0x85) || (r.lo == 0xA0 && r.hi == 0xA0)) {
+      ++singles;
+    } else if (r.lo < detail::kWhiteSpaceTableFrom) {
+      return false;
+    }
+  }
+  return singles == 2;
+}(), "White_Space below kWhiteSpaceTableFrom changed: update is_white_space");
+
 template <std::size_t N>
 bool in_table(const CodePointRange (&table)[N], char32_t cp) noexcept {
   // First range whose upper bound is >= cp; cp is inside it when its lower bound allows.

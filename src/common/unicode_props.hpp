@@ -26,9 +26,17 @@ inline bool is_digit(char32_t cp) noexcept {
 inline bool is_alphabetic(char32_t cp) noexcept {  // Alphabetic property
   return cp < 0x80 ? is_ascii_letter(cp) : detail::in_alphabetic_table(cp);
 }
+namespace detail {
+// Below this code point the only White_Space characters beyond ASCII are U+0085 and U+00A0,
+// so the letters of Arabic and most other scripts are answered without a table search.
+// unicode_props.cpp checks this against the table at compile time.
+inline constexpr char32_t kWhiteSpaceTableFrom = 0x1680;
+}  // namespace detail
+
 inline bool is_white_space(char32_t cp) noexcept {  // White_Space property
-  return cp < 0x80 ? (cp == 0x20 || (cp >= 0x09 && cp <= 0x0D))
-                   : detail::in_white_space_table(cp);
+  if (cp < 0x80) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
+  if (cp < detail::kWhiteSpaceTableFrom) return cp == 0x85 || cp == 0xA0;
+  return detail::in_white_space_table(cp);
 }
 inline bool is_numeric(char32_t cp) noexcept {  // general category Nd, Nl or No
   return cp < 0x80 ? is_ascii_digit(cp) : detail::in_numeric_table(cp);

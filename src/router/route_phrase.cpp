@@ -12,8 +12,8 @@ std::vector<TokenAnalysis> route_phrase(const Lexicon& lex, std::string_view phr
   result.reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     Token& token = tokens[i];
-    TokenAnalysis a =
-        analyze_word(lex, token.text, config.disable_lexicon, config.disable_morphology);
+    TokenAnalysis a = analyze_owned_word(lex, std::move(token.text), config.disable_lexicon,
+                                         config.disable_morphology);
     a.index = i;
     a.char_offset = token.char_offset;
     if (token.is_punct) a.semantic = SemanticTag::Punct;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -85,24 +86,67 @@ class FoldBuffer {
   std::string large_;
 };
 
-TokenAnalysis no_match(std::string_view word) {
+// The analyses below leave TokenAnalysis::token empty; the entry points fill it.
+TokenAnalysis no_match() {
   TokenAnalysis result;
-  result.token = std::string(word);
   result.confidence = 0.0;
   return result;
 }
 
 // Candidates are probed in the order they are generated, which is the order of the
 // candidate lists: the first key found is the first key in list order, so no list is kept.
+// Bit k set: affix k of the table begins (prefixes) or ends (suffixes) the word. Every affix
+// is Arabic, so its first byte is a lead byte D8 or D9 and its last byte follows one: a word
+// that does not begin (end) with such a letter matches none, which rules out Latin words
+// at once.
+template <std::size_t N>
+std::uint32_t prefix_mask(std::string_view word,
+                          const std::array<std::string_view, N>& table) noexcept {
+  if (word.size() < 2 || (static_cast<unsigned char>(word[0]) & 0xFE) != 0xD8) return 0;
+  std::uint32_t mask = 0;
+  for (std::size_t k = 0; k < N; ++k) mask |= std::uint32_t{starts_with_bytes(word, table[k])} << k;
+  return mask;
+}
+
+template <std::size_t N>
+std::uint32_t suffix_mask(std::string_view word,
+                          const std::array<std::string_view, N>& table) noexcept {
+  if (word.size() < 2 || (static_cast<unsigned char>(word[word.size() - 2]) & 0xFE) != 0xD8)
+    return 0;
+  std::uint32_t mask = 0;
+  for (std::size_t k = 0; k < N; ++k) mask |= std::uint32_t{ends_with_bytes(word, table[k])} << k;
+  return mask;
+}
+
+constexpr bool all_arabic_letters(std::string_view affix) {
+  if (affix.empty() || affix.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < affix.size(); i += 2) {
+    const auto lead = static_cast<unsigned char>(affix[i]);
+    if (lead != 0xD8 && lead != 0xD9) return false;
+  }
+  return true;
+}
+static_assert([] {
+  for (std::string_view a : kPrefixes) if (!all_arabic_letters(a)) return false;
+  for (std::string_view a : kSuffixes) if (!all_arabic_letters(a)) return false;
+  return true;
+}(), "the affix masks rely on every affix being Arabic letters of two bytes");
+
 class Search {
  public:
-  Search(const Lexicon& lex, std::string_view word) : lex_(lex), word_(word) {}
+  Search(const Lexicon& lex, std::string_view word)
+      : lex_(lex), word_(word), prefixes_(prefix_mask(word, kPrefixes)),
+        suffixes_(suffix_mask(word, kSuffixes)) {}
+
+  // No affix and no final taa marbuta: no candidate at all.
+  bool has_candidates() const noexcept {
+    return prefixes_ != 0 || suffixes_ != 0 || ends_in_taa_marbuta(word_);
+  }
 
   bool try_stem(std::string_view stem, std::string_view prefix, std::string_view suffix,
                 double confidence) {
     const auto entries = lex_.probe(stem);
     if (!entries) return false;
-    result_.token = std::string(word_);
     result_.entries = *entries;
     StemMatch match;
     match.matched_stem = std::string(stem);
@@ -118,13 +162,15 @@ class Search {
     if (ends_in_taa_marbuta(word_)) {
       if (try_stem(fold_.fold(word_), {}, {}, kFoldOnly)) return true;
     }
-    for (const std::string_view prefix : kPrefixes) {
-      if (!starts_with_bytes(word_, prefix)) continue;
+    for (std::size_t k = 0; k < kPrefixes.size(); ++k) {
+      if (!(prefixes_ >> k & 1)) continue;
+      const std::string_view prefix = kPrefixes[k];
       const std::string_view rest = word_.substr(prefix.size());
       if (has_at_least(rest, 2) && try_stem(rest, prefix, {}, kOneAffix)) return true;
     }
-    for (const std::string_view suffix : kSuffixes) {
-      if (!ends_with_bytes(word_, suffix)) continue;
+    for (std::size_t k = 0; k < kSuffixes.size(); ++k) {
+      if (!(suffixes_ >> k & 1)) continue;
+      const std::string_view suffix = kSuffixes[k];
       const std::string_view rest = word_.substr(0, word_.size() - suffix.size());
       if (has_at_least(rest, 2) && try_stem(rest, {}, suffix, kOneAffix)) return true;
     }
@@ -134,21 +180,27 @@ class Search {
   // The fold never changes the number of code points, so a folded stem has at least 2
   // whenever the unfolded rest has the 3 this pass demands.
   bool second_pass() {
-    for (const std::string_view prefix : kPrefixes) {
-      if (!starts_with_bytes(word_, prefix)) continue;
+    for (std::size_t k = 0; k < kPrefixes.size(); ++k) {
+      if (!(prefixes_ >> k & 1)) continue;
+      const std::string_view prefix = kPrefixes[k];
       const std::string_view rest = word_.substr(prefix.size());
       if (!has_at_least(rest, 3)) continue;
       if (ends_in_taa_marbuta(rest)) {
         if (try_stem(fold_.fold(rest), prefix, {}, kSecondPass)) return true;
       }
-      for (const std::string_view suffix : kSuffixes) {
-        if (!ends_with_bytes(rest, suffix)) continue;
+      // rest ends where the word ends: it ends with a suffix of the word's when it is long
+      // enough to hold it.
+      for (std::size_t j = 0; j < kSuffixes.size(); ++j) {
+        if (!(suffixes_ >> j & 1)) continue;
+        const std::string_view suffix = kSuffixes[j];
+        if (rest.size() < suffix.size()) continue;
         const std::string_view stem = rest.substr(0, rest.size() - suffix.size());
         if (has_at_least(stem, 2) && try_stem(stem, prefix, suffix, kSecondPass)) return true;
       }
     }
-    for (const std::string_view suffix : kSuffixes) {
-      if (!ends_with_bytes(word_, suffix)) continue;
+    for (std::size_t k = 0; k < kSuffixes.size(); ++k) {
+      if (!(suffixes_ >> k & 1)) continue;
+      const std::string_view suffix = kSuffixes[k];
       const std::string_view rest = word_.substr(0, word_.size() - suffix.size());
       if (!has_at_least(rest, 3) || !ends_in_taa_marbuta(rest)) continue;
       if (try_stem(fold_.fold(rest), {}, suffix, kSecondPass)) return true;
@@ -161,6 +213,8 @@ class Search {
  private:
   const Lexicon& lex_;
   std::string_view word_;
+  std::uint32_t prefixes_;
+  std::uint32_t suffixes_;
   FoldBuffer fold_;
   TokenAnalysis result_;
 };
@@ -173,22 +227,40 @@ std::string fold_final_taa_marbuta(std::string_view word) {
   return out;
 }
 
-TokenAnalysis analyze_word(const Lexicon& lex, std::string_view word, bool disable_lexicon,
+namespace {
+
+TokenAnalysis analyze_text(const Lexicon& lex, std::string_view word, bool disable_lexicon,
                            bool disable_morphology) {
-  if (disable_lexicon) return no_match(word);
+  if (disable_lexicon) return no_match();
 
   if (const auto entries = lex.probe(word)) {
     TokenAnalysis result;
-    result.token = std::string(word);
     result.entries = *entries;
     result.confidence = kExact;
     return result;
   }
-  if (disable_morphology) return no_match(word);
+  if (disable_morphology) return no_match();
 
   Search search(lex, word);
-  if (search.first_pass() || search.second_pass()) return search.take();
-  return no_match(word);
+  if (search.has_candidates() && (search.first_pass() || search.second_pass()))
+    return search.take();
+  return no_match();
+}
+
+}  // namespace
+
+TokenAnalysis analyze_word(const Lexicon& lex, std::string_view word, bool disable_lexicon,
+                           bool disable_morphology) {
+  TokenAnalysis result = analyze_text(lex, word, disable_lexicon, disable_morphology);
+  result.token = std::string(word);
+  return result;
+}
+
+TokenAnalysis analyze_owned_word(const Lexicon& lex, std::string&& word, bool disable_lexicon,
+                                 bool disable_morphology) {
+  TokenAnalysis result = analyze_text(lex, word, disable_lexicon, disable_morphology);
+  result.token = std::move(word);
+  return result;
 }
 
 }  // namespace kelvora

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/string_hash.hpp"
+
 namespace kelvora {
 
 namespace semantic_lists {
@@ -186,6 +188,7 @@ class SemanticWordSets {
   void add(WordList list, std::string_view word);
 
   std::vector<Slot> slots_;  // open addressing, linear probing, size a power of two
+  KeyFilter filter_;         // every word of slots_: most tokens are in no list
   std::array<std::size_t, kWordListCount> sizes_{};
 };
 
