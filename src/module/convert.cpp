@@ -1,7 +1,7 @@
 #include "module/convert.hpp"
 
 #include <array>
-#include <unordered_map>
+#include <iterator>
 
 #include "module/errors.hpp"
 
@@ -28,7 +28,36 @@ constexpr const char* kLabelValues[] = {
     "MEASURE", "ADDRESS", "ORDINAL", "FRACTION", "PERSON", "LOC", "ORG", "FACILITY", "EVENT",
     "MISC", "darija", "fr", "en", "es", "num", "punct", "other", "unknown", "arabic", "latin",
     "mixed", "normalize_arabic", "arabizi_to_arabic", "none"};
-std::unordered_map<std::string_view, PyObject*>* g_labels = nullptr;
+// The label objects, found by text in a small open-addressed table: a label lookup happens
+// for nearly every value of a result, and this costs a few byte loads where a std::hash and
+// a bucket division would cost more than building the dict entry.
+constexpr std::size_t kLabelCount = std::size(kLabelValues);
+constexpr std::size_t kLabelSlots = 128;  // a power of two, under a third full
+static_assert(kLabelCount * 3 <= kLabelSlots);
+struct LabelSlot {
+  std::string_view text;
+  PyObject* object = nullptr;  // nullptr: empty slot
+};
+LabelSlot g_label_slots[kLabelSlots] = {};
+// Semantic tags by enumerator, for the tag fields.
+PyObject* g_tag_labels[kSemanticTagCount] = {};
+// The keys of a TokenAnalysis dict in order, every value None.
+PyObject* g_analysis_template = nullptr;
+
+std::size_t label_slot(std::string_view text) noexcept {
+  if (text.empty()) return 0;
+  const std::size_t h = text.size() * 31u + static_cast<unsigned char>(text.front()) * 7u +
+                        static_cast<unsigned char>(text.back());
+  return h & (kLabelSlots - 1);
+}
+
+PyObject* find_label(std::string_view text) noexcept {
+  for (std::size_t i = label_slot(text);; i = (i + 1) & (kLabelSlots - 1)) {
+    const LabelSlot& slot = g_label_slots[i];
+    if (!slot.object) return nullptr;
+    if (slot.text == text) return slot.object;
+  }
+}
 
 PyObject* key(Key k) noexcept { return g_keys[k]; }
 
@@ -39,9 +68,7 @@ bool set(PyObject* dict, Key k, Ref value) noexcept {
 }
 
 Ref label(std::string_view text) noexcept {
-  if (g_labels) {
-    if (auto it = g_labels->find(text); it != g_labels->end()) return Ref::borrow(it->second);
-  }
+  if (PyObject* object = find_label(text)) return Ref::borrow(object);
   return str(text);
 }
 
@@ -88,7 +115,7 @@ Ref token_text(std::string_view token, std::size_t char_offset, const CodeUnits*
 }
 
 Ref tag_value(const OptionalTag& tag) noexcept {
-  return tag ? label(tag_name(*tag)) : Ref::borrow(Py_None);
+  return Ref::borrow(tag ? g_tag_labels[static_cast<std::size_t>(*tag)] : Py_None);
 }
 
 Ref stem_to_dict(const StemMatch& stem) noexcept {
@@ -138,21 +165,31 @@ bool intern_result_strings() noexcept {
     g_keys[k] = PyUnicode_InternFromString(kKeyNames[k]);
     if (!g_keys[k]) return false;
   }
-  if (!g_labels) {
-    auto* labels = new (std::nothrow) std::unordered_map<std::string_view, PyObject*>();
-    if (!labels) {
-      PyErr_NoMemory();
+  if (!g_analysis_template) {
+    Ref d(PyDict_New());
+    if (!d) return false;
+    for (Key k : {kToken, kIndex, kCharOffset, kEntries, kStem, kSemantic, kConfidence}) {
+      if (PyDict_SetItem(d.get(), g_keys[k], Py_None) != 0) return false;
+    }
+    g_analysis_template = d.release();
+  }
+  if (g_tag_labels[0]) return true;  // made by an earlier module creation
+  for (const char* text : kLabelValues) {
+    const std::string_view view(text);
+    if (find_label(view)) continue;  // left by an earlier attempt that failed further on
+    PyObject* object = PyUnicode_InternFromString(text);
+    if (!object) return false;
+    std::size_t i = label_slot(view);
+    while (g_label_slots[i].object) i = (i + 1) & (kLabelSlots - 1);
+    g_label_slots[i] = LabelSlot{view, object};
+  }
+  for (std::size_t t = 0; t < kSemanticTagCount; ++t) {
+    PyObject* object = find_label(tag_name(static_cast<SemanticTag>(t)));
+    if (!object) {
+      PyErr_SetString(PyExc_SystemError, "a semantic tag is missing from the label values");
       return false;
     }
-    for (const char* text : kLabelValues) {
-      PyObject* s = PyUnicode_InternFromString(text);
-      if (!s) {
-        delete labels;
-        return false;
-      }
-      labels->emplace(text, s);
-    }
-    g_labels = labels;
+    g_tag_labels[t] = object;
   }
   return true;
 }
@@ -215,9 +252,13 @@ Ref entry_to_dict(const Entry& entry) noexcept {
 namespace {
 
 Ref analysis_dict(const TokenAnalysis& a, const CodeUnits* phrase) noexcept {
-  Ref d = new_dict();
+  // A copy of a dict that already holds the seven keys in order: a new dict filled key by key
+  // outgrows its first table at the sixth key and is rebuilt; the copy is made at its final
+  // size in one step, and each set below only replaces a value.
+  Ref d(PyDict_Copy(g_analysis_template));
   if (!d) return d;
-  if (!set(d.get(), kToken, token_text(a.token, a.char_offset, phrase)) || !set(d.get(), kIndex, size(a.index)) ||
+  if (!set(d.get(), kToken, token_text(a.token, a.char_offset, phrase)) ||
+      !set(d.get(), kIndex, size(a.index)) ||
       !set(d.get(), kCharOffset, size(a.char_offset)) ||
       !set(d.get(), kEntries, entries_to_list(a.entries)) ||
       !set(d.get(), kStem, a.stem ? stem_to_dict(*a.stem) : Ref::borrow(Py_None)) ||
