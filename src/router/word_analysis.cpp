@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/affix.hpp"
 #include "common/utf8.hpp"
 
 namespace kelvora {
@@ -38,25 +39,6 @@ bool has_at_least(std::string_view s, std::size_t n) noexcept {
     ++count;
   }
   return count >= n;
-}
-
-// Affix tests compare a few bytes in place: the affixes are two to six bytes long, too short
-// for a call to memcmp to pay, and most words fail on their first byte.
-inline bool starts_with_bytes(std::string_view s, std::string_view affix) noexcept {
-  if (s.size() < affix.size()) return false;
-  for (std::size_t i = 0; i < affix.size(); ++i) {
-    if (s[i] != affix[i]) return false;
-  }
-  return true;
-}
-
-inline bool ends_with_bytes(std::string_view s, std::string_view affix) noexcept {
-  if (s.size() < affix.size()) return false;
-  const std::size_t base = s.size() - affix.size();
-  for (std::size_t i = affix.size(); i-- > 0;) {
-    if (s[base + i] != affix[i]) return false;
-  }
-  return true;
 }
 
 // The decoder never lets a multi-byte sequence swallow a lead byte such as D8, so a text
@@ -95,14 +77,12 @@ TokenAnalysis no_match() {
 
 // Candidates are probed in the order they are generated, which is the order of the
 // candidate lists: the first key found is the first key in list order, so no list is kept.
-// Bit k set: affix k of the table begins (prefixes) or ends (suffixes) the word. Every affix
-// is Arabic, so its first byte is a lead byte D8 or D9 and its last byte follows one: a word
-// that does not begin (end) with such a letter matches none, which rules out Latin words
-// at once.
+// Bit k set: affix k of the table begins (prefixes) or ends (suffixes) the word. A word that
+// does not begin (end) with an Arabic letter matches none, which rules out Latin words at once.
 template <std::size_t N>
 std::uint32_t prefix_mask(std::string_view word,
                           const std::array<std::string_view, N>& table) noexcept {
-  if (word.size() < 2 || (static_cast<unsigned char>(word[0]) & 0xFE) != 0xD8) return 0;
+  if (!may_start_with_arabic_affix(word)) return 0;
   std::uint32_t mask = 0;
   for (std::size_t k = 0; k < N; ++k) mask |= std::uint32_t{starts_with_bytes(word, table[k])} << k;
   return mask;
@@ -111,26 +91,14 @@ std::uint32_t prefix_mask(std::string_view word,
 template <std::size_t N>
 std::uint32_t suffix_mask(std::string_view word,
                           const std::array<std::string_view, N>& table) noexcept {
-  if (word.size() < 2 || (static_cast<unsigned char>(word[word.size() - 2]) & 0xFE) != 0xD8)
-    return 0;
+  if (!may_end_with_arabic_affix(word)) return 0;
   std::uint32_t mask = 0;
   for (std::size_t k = 0; k < N; ++k) mask |= std::uint32_t{ends_with_bytes(word, table[k])} << k;
   return mask;
 }
 
-constexpr bool all_arabic_letters(std::string_view affix) {
-  if (affix.empty() || affix.size() % 2 != 0) return false;
-  for (std::size_t i = 0; i < affix.size(); i += 2) {
-    const auto lead = static_cast<unsigned char>(affix[i]);
-    if (lead != 0xD8 && lead != 0xD9) return false;
-  }
-  return true;
-}
-static_assert([] {
-  for (std::string_view a : kPrefixes) if (!all_arabic_letters(a)) return false;
-  for (std::string_view a : kSuffixes) if (!all_arabic_letters(a)) return false;
-  return true;
-}(), "the affix masks rely on every affix being Arabic letters of two bytes");
+static_assert(all_arabic_block_letters(kPrefixes) && all_arabic_block_letters(kSuffixes),
+              "the affix masks rule out words that do not begin or end with an Arabic letter");
 
 class Search {
  public:

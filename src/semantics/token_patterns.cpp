@@ -105,6 +105,7 @@ bool is_year_digits(std::string_view s) noexcept {
 // One pass over the token's code points.
 struct Profile {
   std::size_t chars = 0;
+  std::size_t digits = 0;  // of either kind
   std::size_t ascii_digits = 0;
   char first_ascii_digits[3] = {};  // the first three ASCII digits, for the phone prefixes
   std::size_t dots = 0;
@@ -126,6 +127,7 @@ Profile profile_of(std::string_view t) noexcept {
     if (!is_punct_char(cp)) p.all_punct = false;
     const bool digit = is_digit(cp);
     if (!digit) p.all_digits = false;
+    p.digits += digit;
     if (is_ascii_digit(cp)) {
       if (p.ascii_digits < 3) p.first_ascii_digits[p.ascii_digits] = static_cast<char>(cp);
       ++p.ascii_digits;
@@ -249,6 +251,9 @@ OptionalTag classify_token(std::string_view t) {
   if (is_percent(t)) return SemanticTag::Percent;
   if (p.dashes == 1 && is_year_range(t)) return SemanticTag::Date;
   if (is_decimal(p)) return SemanticTag::Decimal;
+  // Every test below needs a digit but the decade's "ال...ينات" form: most tokens, words
+  // without digits, end here.
+  if (p.digits == 0) return is_decade(t, p) ? OptionalTag(SemanticTag::Date) : std::nullopt;
   if (p.all_digits) {
     if (p.chars == 4 && is_year_digits(t)) return SemanticTag::Date;
     return SemanticTag::Cardinal;
