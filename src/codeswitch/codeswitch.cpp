@@ -89,6 +89,7 @@ double label_confidence(std::string_view lang, const TokenAnalysis& a, bool arab
 CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase) {
   const AnalysisConfig plain{};
   std::vector<TokenAnalysis> analyses = route_phrase(lex, phrase, plain);
+  bool of_phrase = true;
 
   const Script script = detect_script(phrase);
   if (script == Script::Latin || script == Script::Mixed) {
@@ -96,10 +97,14 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase)
     std::vector<TokenAnalysis> translit = route_phrase(lex, arabizi_to_arabic(phrase), plain);
     const double own = coverage(analyses);
     const double other = coverage(translit);
-    if ((digits || (other >= 0.5 && own < 0.2)) && other > own) analyses = std::move(translit);
+    if ((digits || (other >= 0.5 && own < 0.2)) && other > own) {
+      analyses = std::move(translit);
+      of_phrase = false;
+    }
   }
 
   CodeSwitchResult result;
+  result.tokens_of_phrase = of_phrase;
   result.tokens.reserve(analyses.size());
   std::array<std::size_t, kStatLabels.size()> counts{};
   for (const TokenAnalysis& a : analyses) {
@@ -107,6 +112,7 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase)
     CodeSwitchToken t;
     t.token = a.token;
     t.index = a.index;
+    t.char_offset = a.char_offset;
     t.lang = language_label(a, arabic);
     if (!a.entries.empty() && a.entries.front().latin_word) t.latin = *a.entries.front().latin_word;
     t.confidence = label_confidence(t.lang, a, arabic);

@@ -43,6 +43,9 @@ LabelSlot g_label_slots[kLabelSlots] = {};
 PyObject* g_tag_labels[kSemanticTagCount] = {};
 // The keys of a TokenAnalysis dict in order, every value None.
 PyObject* g_analysis_template = nullptr;
+// The code-switch statistics: their label objects, and a dict of them in order, values None.
+PyObject* g_stat_labels[kStatLabels.size()] = {};
+PyObject* g_stats_template = nullptr;
 
 std::size_t label_slot(std::string_view text) noexcept {
   if (text.empty()) return 0;
@@ -191,6 +194,17 @@ bool intern_result_strings() noexcept {
     }
     g_tag_labels[t] = object;
   }
+  Ref stats(PyDict_New());
+  if (!stats) return false;
+  for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
+    g_stat_labels[k] = find_label(kStatLabels[k]);
+    if (!g_stat_labels[k]) {
+      PyErr_SetString(PyExc_SystemError, "a statistics label is missing from the label values");
+      return false;
+    }
+    if (PyDict_SetItem(stats.get(), g_stat_labels[k], Py_None) != 0) return false;
+  }
+  g_stats_template = stats.release();
   return true;
 }
 
@@ -334,7 +348,9 @@ Ref normalize_to_dict(std::string_view original, const NormalizeResult& result) 
   return d;
 }
 
-Ref code_switch_to_dict(const CodeSwitchResult& result) noexcept {
+Ref code_switch_to_dict(const CodeSwitchResult& result, const CodeUnits* phrase) noexcept {
+  // Token texts of the transliteration are not in the phrase.
+  const CodeUnits* source = result.tokens_of_phrase ? phrase : nullptr;
   Ref spans = list_of(result.spans, [](const CodeSwitchSpan& s) {
     Ref d = new_dict();
     if (!d || !set(d.get(), kText, str(s.text)) || !set(d.get(), kLang, label(s.lang)) ||
@@ -343,21 +359,21 @@ Ref code_switch_to_dict(const CodeSwitchResult& result) noexcept {
     return d;
   });
   if (!spans) return spans;
-  Ref tokens = list_of(result.tokens, [](const CodeSwitchToken& t) {
+  Ref tokens = list_of(result.tokens, [&](const CodeSwitchToken& t) {
     Ref d = new_dict();
-    if (!d || !set(d.get(), kToken, str(t.token)) || !set(d.get(), kIndex, size(t.index)) ||
+    if (!d || !set(d.get(), kToken, token_text(t.token, t.char_offset, source)) || !set(d.get(), kIndex, size(t.index)) ||
         !set(d.get(), kLang, label(t.lang)) || !set(d.get(), kLatin, optional_str(t.latin)) ||
         !set(d.get(), kConfidence, real(t.confidence)))
       return Ref();
     return d;
   });
   if (!tokens) return tokens;
-  Ref stats = new_dict();
+  // A copy of the eight labels in order, so the dict is made at its final size at once.
+  Ref stats(PyDict_Copy(g_stats_template));
   if (!stats) return stats;
   for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
     Ref value = real(result.stats[k]);
-    Ref name = label(kStatLabels[k]);
-    if (!value || !name || PyDict_SetItem(stats.get(), name.get(), value.get()) != 0) return Ref();
+    if (!value || PyDict_SetItem(stats.get(), g_stat_labels[k], value.get()) != 0) return Ref();
   }
   Ref d = new_dict();
   if (!d || !set(d.get(), kSpans, std::move(spans)) || !set(d.get(), kTokens, std::move(tokens)) ||

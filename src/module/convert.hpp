@@ -58,7 +58,7 @@ Ref selected_fields_to_list(const std::vector<TokenAnalysis>& analyses,
                             const std::vector<std::string>& fields,
                             const CodeUnits* phrase = nullptr) noexcept;
 Ref normalize_to_dict(std::string_view original, const NormalizeResult& result) noexcept;
-Ref code_switch_to_dict(const CodeSwitchResult& result) noexcept;
+Ref code_switch_to_dict(const CodeSwitchResult& result, const CodeUnits* phrase = nullptr) noexcept;
 Ref ner_to_dict(const NerResult& result, const CodeUnits* phrase = nullptr) noexcept;
 
 }  // namespace kelvora::py

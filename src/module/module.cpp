@@ -64,7 +64,7 @@ PyObject* analyze(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
         return ner_to_dict(recognize_entities(lexicon(), phrase, AnalysisConfig{}), &units)
             .release();
       case AnalyzeMode::CodeSwitch:
-        return code_switch_to_dict(detect_code_switch(lexicon(), phrase)).release();
+        return code_switch_to_dict(detect_code_switch(lexicon(), phrase), &units).release();
       case AnalyzeMode::Compact:
         return compact_to_list(route_phrase(lexicon(), phrase, AnalysisConfig{}), &units)
             .release();
@@ -98,8 +98,12 @@ PyObject* run_ner(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
 PyObject* run_codeswitch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     std::string_view phrase;
-    if (!one_text(kRunCodeswitch, args, nargs, kwnames, phrase)) return nullptr;
-    return code_switch_to_dict(detect_code_switch(lexicon(), phrase)).release();
+    PyObject* slots[1];
+    if (!bind(kRunCodeswitch, args, nargs, kwnames, slots) ||
+        !to_text(Param::Phrase, slots[0], phrase))
+      return nullptr;
+    const CodeUnits units = CodeUnits::of(slots[0]);
+    return code_switch_to_dict(detect_code_switch(lexicon(), phrase), &units).release();
   });
 }
 
