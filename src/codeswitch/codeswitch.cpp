@@ -87,8 +87,13 @@ double label_confidence(std::string_view lang, const TokenAnalysis& a, bool arab
 }  // namespace
 
 CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase) {
+  return detect_code_switch(lex, phrase, tokenize(phrase));
+}
+
+CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
+                                    std::vector<Token> tokens) {
   const AnalysisConfig plain{};
-  std::vector<TokenAnalysis> analyses = route_phrase(lex, phrase, plain);
+  std::vector<TokenAnalysis> analyses = route_tokens(lex, std::move(tokens), plain);
   bool of_phrase = true;
 
   const Script script = detect_script(phrase);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lexicon/lexicon.hpp"
+#include "tokenizer/tokenizer.hpp"
 
 namespace kelvora {
 
@@ -45,5 +46,8 @@ struct CodeSwitchResult {
 };
 
 CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase);
+// The same with the phrase's tokens already made (equal to tokenize(phrase)).
+CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
+                                    std::vector<Token> tokens);
 
 }  // namespace kelvora

@@ -31,6 +31,23 @@ constexpr Signature kNormalize{"normalize", 1, {Param::Text}};
 constexpr Signature kTokenize{"tokenize", 1, {Param::Text}};
 constexpr Signature kDetectScript{"detect_script", 1, {Param::Text}};
 
+// The tokens of a phrase held both as a str and as its UTF-8: tokenized over the str's own
+// storage, so the UTF-8 is only walked to cut the token texts, never decoded.
+std::vector<TokenSpan> spans_of(const CodeUnits& text) {
+  switch (text.kind) {
+    case PyUnicode_1BYTE_KIND:
+      return token_spans({static_cast<const unsigned char*>(text.data), text.length});
+    case PyUnicode_2BYTE_KIND:
+      return token_spans({static_cast<const char16_t*>(text.data), text.length});
+    default:
+      return token_spans({static_cast<const char32_t*>(text.data), text.length});
+  }
+}
+
+std::vector<Token> phrase_tokens(const CodeUnits& units, std::string_view utf8) {
+  return tokens_of_spans(utf8, spans_of(units));
+}
+
 // Binds a one-parameter function's argument and converts it to UTF-8.
 bool one_text(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
               std::string_view& text) {
@@ -59,19 +76,25 @@ PyObject* analyze(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
         !to_string_list(Param::Fields, slots[2], fields))
       return nullptr;
     const CodeUnits units = CodeUnits::of(slots[0]);
+    const Lexicon& lex = lexicon();
     switch (parse_analyze_mode(mode)) {
       case AnalyzeMode::Ner:
-        return ner_to_dict(recognize_entities(lexicon(), phrase, AnalysisConfig{}), &units)
+        return ner_to_dict(
+                   recognize_entities(lex, phrase_tokens(units, phrase), AnalysisConfig{}),
+                   &units)
             .release();
       case AnalyzeMode::CodeSwitch:
-        return code_switch_to_dict(detect_code_switch(lexicon(), phrase), &units).release();
+        return code_switch_to_dict(
+                   detect_code_switch(lex, phrase, phrase_tokens(units, phrase)), &units)
+            .release();
       case AnalyzeMode::Compact:
-        return compact_to_list(route_phrase(lexicon(), phrase, AnalysisConfig{}), &units)
+        return compact_to_list(route_tokens(lex, phrase_tokens(units, phrase), AnalysisConfig{}),
+                               &units)
             .release();
       case AnalyzeMode::Full:
         break;
     }
-    const auto analyses = route_phrase(lexicon(), phrase, AnalysisConfig{});
+    const auto analyses = route_tokens(lex, phrase_tokens(units, phrase), AnalysisConfig{});
     return (fields ? selected_fields_to_list(analyses, *fields, &units)
                    : analyses_to_list(analyses, &units))
         .release();
@@ -88,9 +111,9 @@ PyObject* run_ner(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
         !to_string_list(Param::Labels, slots[1], labels) ||
         !to_config(Param::Config, slots[2], config))
       return nullptr;
-    NerResult result = recognize_entities(lexicon(), phrase, config);
-    if (labels) filter_by_labels(result, *labels);
     const CodeUnits units = CodeUnits::of(slots[0]);
+    NerResult result = recognize_entities(lexicon(), phrase_tokens(units, phrase), config);
+    if (labels) filter_by_labels(result, *labels);
     return ner_to_dict(result, &units).release();
   });
 }
@@ -103,7 +126,9 @@ PyObject* run_codeswitch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         !to_text(Param::Phrase, slots[0], phrase))
       return nullptr;
     const CodeUnits units = CodeUnits::of(slots[0]);
-    return code_switch_to_dict(detect_code_switch(lexicon(), phrase), &units).release();
+    return code_switch_to_dict(detect_code_switch(lexicon(), phrase, phrase_tokens(units, phrase)),
+                               &units)
+        .release();
   });
 }
 
@@ -148,19 +173,7 @@ PyObject* tokenize_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     if (!bind(kTokenize, args, nargs, kwnames, slots) ||
         !to_code_units(Param::Text, slots[0], text))
       return nullptr;
-    std::vector<TokenSpan> spans;
-    switch (text.kind) {
-      case PyUnicode_1BYTE_KIND:
-        spans = token_spans({static_cast<const unsigned char*>(text.data), text.length});
-        break;
-      case PyUnicode_2BYTE_KIND:
-        spans = token_spans({static_cast<const char16_t*>(text.data), text.length});
-        break;
-      default:
-        spans = token_spans({static_cast<const char32_t*>(text.data), text.length});
-        break;
-    }
-    return token_spans_to_list(spans, text).release();
+    return token_spans_to_list(spans_of(text), text).release();
   });
 }
 

@@ -38,6 +38,9 @@ struct NerResult {
 
 NerResult recognize_entities(const Lexicon& lex, std::string_view phrase,
                              const AnalysisConfig& config);
+// The same for a phrase already tokenized (tokens equal to tokenize(phrase)).
+NerResult recognize_entities(const Lexicon& lex, std::vector<Token> tokens,
+                             const AnalysisConfig& config);
 
 // Keeps only the entities whose type is one of labels, and clears every token tag that is
 // not among them.

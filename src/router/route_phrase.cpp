@@ -7,7 +7,11 @@ namespace kelvora {
 
 std::vector<TokenAnalysis> route_phrase(const Lexicon& lex, std::string_view phrase,
                                         const AnalysisConfig& config) {
-  std::vector<Token> tokens = tokenize(phrase);
+  return route_tokens(lex, tokenize(phrase), config);
+}
+
+std::vector<TokenAnalysis> route_tokens(const Lexicon& lex, std::vector<Token> tokens,
+                                        const AnalysisConfig& config) {
   std::vector<TokenAnalysis> result;
   result.reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {

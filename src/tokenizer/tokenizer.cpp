@@ -236,6 +236,34 @@ std::vector<TokenSpan> token_spans(std::u32string_view text) {
   return Tokenizer<char32_t>(text).run();
 }
 
+std::vector<Token> tokens_of_spans(std::string_view utf8, const std::vector<TokenSpan>& spans) {
+  std::vector<Token> out;
+  out.reserve(spans.size());
+  std::size_t cp = 0;   // code points before pos
+  std::size_t pos = 0;  // byte offset
+  const auto advance_to = [&](std::size_t target) {
+    while (cp < target && pos < utf8.size()) {
+      const auto b = static_cast<unsigned char>(utf8[pos]);
+      if (b < 0x80) {
+        ++pos;
+      } else if (b >= 0xC2 && b < 0xE0 && pos + 1 < utf8.size() &&
+                 (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
+        pos += 2;  // a well-formed two-byte letter (Arabic, Latin-1) without the decoder
+      } else {
+        decode_one(utf8, pos);
+      }
+      ++cp;
+    }
+  };
+  for (const TokenSpan& s : spans) {
+    advance_to(s.begin);
+    const std::size_t start = pos;
+    advance_to(s.end);
+    out.push_back(Token{std::string(utf8.substr(start, pos - start)), s.begin, s.is_punct});
+  }
+  return out;
+}
+
 std::vector<Token> tokenize(std::string_view text) {
   const DecodedText decoded = decode_with_offsets(text);
   const std::vector<TokenSpan> spans = token_spans(std::u32string_view(decoded.cps));

@@ -37,4 +37,10 @@ std::vector<TokenSpan> token_spans(std::basic_string_view<unsigned char> text);
 std::vector<TokenSpan> token_spans(std::u16string_view text);
 std::vector<TokenSpan> token_spans(std::u32string_view text);
 
+// The Token records of spans found over the code points of utf8 (decoded the way tokenize()
+// decodes it): a caller that already holds the code points tokenizes them there and needs
+// only this walk over the bytes, not a second decoding. Equal to tokenize(utf8) for the spans
+// of its code points.
+std::vector<Token> tokens_of_spans(std::string_view utf8, const std::vector<TokenSpan>& spans);
+
 }  // namespace kelvora

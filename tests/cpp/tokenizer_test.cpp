@@ -299,13 +299,21 @@ void expect_spans_match_tokens(const std::string& utf8) {
     const std::basic_string<unsigned char> units(cps.begin(), cps.end());
     runs.push_back(token_spans(std::basic_string_view<unsigned char>(units)));
   }
+  // The byte walk that turns spans back into tokens, malformed bytes included.
+  const std::vector<Token> walked = tokens_of_spans(utf8, runs.front());
+  ASSERT_EQ(walked.size(), tokens.size()) << utf8;
+  for (std::size_t k = 0; k < walked.size(); ++k) {
+    EXPECT_EQ(walked[k].text, tokens[k].text) << utf8 << " #" << k;
+    EXPECT_EQ(walked[k].char_offset, tokens[k].char_offset) << utf8 << " #" << k;
+    EXPECT_EQ(walked[k].is_punct, tokens[k].is_punct) << utf8 << " #" << k;
+  }
   for (std::size_t width = 0; width < runs.size(); ++width) {
     const std::vector<TokenSpan>& spans = runs[width];
     ASSERT_EQ(spans.size(), tokens.size()) << utf8 << " run " << width;
     for (std::size_t k = 0; k < spans.size(); ++k) {
-      EXPECT_EQ(encode_utf8(std::u32string_view(cps).substr(
-                    spans[k].begin, spans[k].end - spans[k].begin)),
-                tokens[k].text)
+      // Offsets and lengths in code points: malformed bytes keep their bytes in a token
+      // text but count one code point each, like U+FFFD in the code points.
+      EXPECT_EQ(spans[k].end - spans[k].begin, count_code_points(tokens[k].text))
           << utf8 << " run " << width << " #" << k;
       EXPECT_EQ(spans[k].begin, tokens[k].char_offset) << utf8 << " run " << width << " #" << k;
       EXPECT_EQ(spans[k].is_punct, tokens[k].is_punct) << utf8 << " run " << width << " #" << k;
@@ -321,6 +329,8 @@ TEST(TokenSpans, EveryUnitWidthCutsTheTokensOfTheUtf8Text) {
       "\u0633\u0644\u0627\u0645 \u060c 0612345678 \u0663.\u0665",  // two bytes
       "\U0001F602 hello \U0001F1F2\U0001F1E6 \u061f x@y.ma",  // four bytes
       "\u00a0www.a.b\u3000+212 6 12 34 56 78\u2003",
+      // Malformed UTF-8: every byte of a broken sequence is one U+FFFD code point.
+      "a\xD8 b\xE0\x80, \xFF\xFE c\xD9\x84\xD9",
   };
   for (const auto& c : cases) expect_spans_match_tokens(c);
   // The random texts of the reference comparison, in every width they fit.
