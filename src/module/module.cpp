@@ -1,6 +1,7 @@
 // The kelvora extension module: creation, the function table and one wrapper per function.
 // A wrapper binds and converts its arguments, calls one core analysis and converts the
 // result; no analysis logic lives here.
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -143,9 +144,36 @@ PyObject* lookup(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 PyObject* normalize_arabic_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                               PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    std::string_view text;
-    if (!one_text(kNormalizeArabic, args, nargs, kwnames, text)) return nullptr;
-    return str(normalize_arabic(text)).release();
+    PyObject* slots[1];
+    CodeUnits text;
+    if (!bind(kNormalizeArabic, args, nargs, kwnames, slots) ||
+        !to_code_units(Param::Text, slots[0], text))
+      return nullptr;
+    // The result is written in the text's own width, then copied into the new str, which
+    // CPython narrows to the smallest width that holds it.
+    alignas(char32_t) std::array<char, 1024> small;
+    std::vector<char> large;
+    char* out = small.data();
+    if (text.length * text.kind > small.size()) {
+      large.resize(text.length * text.kind);
+      out = large.data();
+    }
+    std::size_t written = 0;
+    switch (text.kind) {
+      case PyUnicode_1BYTE_KIND:
+        written = normalize_arabic({static_cast<const unsigned char*>(text.data), text.length},
+                                   reinterpret_cast<unsigned char*>(out));
+        break;
+      case PyUnicode_2BYTE_KIND:
+        written = normalize_arabic({static_cast<const char16_t*>(text.data), text.length},
+                                   reinterpret_cast<char16_t*>(out));
+        break;
+      default:
+        written = normalize_arabic({static_cast<const char32_t*>(text.data), text.length},
+                                   reinterpret_cast<char32_t*>(out));
+        break;
+    }
+    return PyUnicode_FromKindAndData(text.kind, out, static_cast<Py_ssize_t>(written));
   });
 }
 

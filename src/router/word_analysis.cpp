@@ -8,6 +8,7 @@
 
 #include "common/affix.hpp"
 #include "common/utf8.hpp"
+#include "router/taa_marbuta.hpp"
 
 namespace kelvora {
 

@@ -17,6 +17,7 @@
 #include "common/utf8.hpp"
 #include "semantics/semantic_vocab.hpp"
 #include "semantics/tagger.hpp"
+#include "semantics/token_patterns.hpp"
 
 namespace kelvora {
 

@@ -129,3 +129,22 @@ def test_never_fail_and_normalize_record_shape(text):
 def test_normalize_arabic_is_idempotent(text):
     once = kelvora.normalize_arabic(text)
     assert kelvora.normalize_arabic(once) == once
+
+
+# normalize_arabic reads the str in the width CPython stores it in; widening a text with a
+# trailing emoji (4 bytes per code point) must leave the normalized rest as it was.
+@pytest.mark.parametrize("text", [
+    "salam  labas",              # ASCII
+    "café  très",                # Latin-1
+    " أهلاً   بيك ههههه",        # two bytes
+])
+def test_normalize_arabic_does_not_depend_on_storage_width(text):
+    assert kelvora.normalize_arabic(text + " 😀") == kelvora.normalize_arabic(text) + " 😀"
+
+
+def test_normalize_arabic_returns_a_new_str_and_refuses_lone_surrogates():
+    text = "كتاب مزيان"  # nothing to change
+    result = kelvora.normalize_arabic(text)
+    assert result == text and result is not text
+    with pytest.raises(UnicodeEncodeError):
+        kelvora.normalize_arabic("كتاب \ud800")
