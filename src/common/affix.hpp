@@ -8,6 +8,9 @@
 
 namespace kelvora {
 
+// The definite article; the entity rules and the decade pattern strip or add it.
+inline constexpr std::string_view kArticle = "ال";
+
 inline bool starts_with_bytes(std::string_view s, std::string_view affix) noexcept {
   if (s.size() < affix.size()) return false;
   for (std::size_t i = 0; i < affix.size(); ++i) {

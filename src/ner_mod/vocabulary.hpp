@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/affix.hpp"
 #include "router/word_analysis.hpp"
 
 namespace kelvora::ner {
@@ -59,7 +60,7 @@ inline constexpr std::array<std::string_view, 9> kOrgQualifiers{
     "العام",   "الوطني",  "الملكي",  "المحلي",  "الحكومي",
     "العسكري", "الجامعي", "المركزي", "الإقليمي"};
 
-inline constexpr std::string_view kArticle = "ال";
+using kelvora::kArticle;  // common/affix.hpp
 inline constexpr std::string_view kConjunction = "و";
 
 // Exact membership.

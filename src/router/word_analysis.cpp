@@ -16,7 +16,9 @@ namespace {
 
 // Clitic prefixes and suffixes, in the order they are tried. The order is part of the
 // result: every matching prefix yields a candidate (so "فال" is tried before "ف"), and the
-// first candidate that is a key wins.
+// first candidate that is a key wins. Not shared with the gazetteers' prefix lists
+// (ner_mod/gazetteer.hpp) on purpose: those are other lists (no "م" or "ك" alone, "لال" for
+// group words) whose tests accept any prefix that works, so for them order is no matter.
 constexpr std::array<std::string_view, 13> kPrefixes = {
     "ال", "لل", "فال", "بال", "وال", "كال", "مال", "و", "ف", "ب", "ل", "م", "ك"};
 constexpr std::array<std::string_view, 5> kSuffixes = {"هم", "ها", "ش", "ك", "ي"};

@@ -126,9 +126,8 @@ inline constexpr auto kHourFractionWords = std::to_array<std::string_view>({
 });
 // Whole-token spellings of "percent".
 inline constexpr auto kPercentWords = std::to_array<std::string_view>({"بالمئة", "بالميت"});
-// Decade words: the plural ending, and the article that may precede the digits.
+// Decade words: the plural ending (the article that may precede the digits is kArticle).
 inline constexpr std::string_view kDecadeEnding = "ينات";
-inline constexpr std::string_view kArticle = "ال";
 
 // Equality with one entry of a short list.
 template <std::size_t N>

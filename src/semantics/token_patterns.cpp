@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/affix.hpp"  // kArticle
 #include "common/text_classes.hpp"
 #include "common/unicode_props.hpp"
 #include "common/utf8.hpp"
@@ -191,7 +192,6 @@ bool is_clock_with_tail(std::string_view t) noexcept {
 }
 
 bool is_decade(std::string_view t, const Profile& p) noexcept {
-  using semantic_lists::kArticle;
   using semantic_lists::kDecadeEnding;
   if (p.chars < 4) return false;
   const bool with_article = t.starts_with(kArticle);
@@ -245,9 +245,8 @@ bool is_year_range(std::string_view s) {
 OptionalTag classify_token(std::string_view t) {
   const Profile p = profile_of(t);
   if (p.all_punct) return SemanticTag::Punct;  // also the empty text
-  if (t.size() >= 6 && p.has_at && p.dots > 0) return SemanticTag::Email;
-  if (t.starts_with("http://") || t.starts_with("https://") || t.starts_with("www."))
-    return SemanticTag::Url;
+  if (looks_like_email(t)) return SemanticTag::Email;
+  if (is_web_address(t)) return SemanticTag::Url;
   if (is_phone(t, p)) return SemanticTag::Phone;
   if (is_percent(t)) return SemanticTag::Percent;
   if (p.dashes == 1 && is_year_range(t)) return SemanticTag::Date;

@@ -107,6 +107,9 @@ class Tokenizer {
     return match_phone(i);
   }
 
+  // The recognisers below find where an e-mail or web address ends in running text. They are
+  // not the whole-token tests of common/text_classes.hpp (is_web_address, looks_like_email),
+  // and cannot be: those look at a token the tokenizer has already cut.
   std::size_t match_email(std::size_t i) const noexcept {
     if (at(i) == U'@') return 0;  // nothing before the "@"
     std::size_t j = i;
