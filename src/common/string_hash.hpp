@@ -26,11 +26,11 @@ struct TransparentStringHash {
 // thousands of keys.
 class KeyFilter {
  public:
-  void add(std::string_view key) noexcept {
+  constexpr void add(std::string_view key) noexcept {
     const std::uint32_t slot = slot_of(key);
     bits_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
   }
-  bool may_contain(std::string_view word) const noexcept {
+  constexpr bool may_contain(std::string_view word) const noexcept {
     const std::uint32_t slot = slot_of(word);
     return (bits_[slot >> 6] >> (slot & 63)) & 1;
   }
@@ -38,10 +38,10 @@ class KeyFilter {
  private:
   static constexpr unsigned kBits = 17;
 
-  static std::uint32_t byte(std::string_view s, std::size_t i) noexcept {
+  static constexpr std::uint32_t byte(std::string_view s, std::size_t i) noexcept {
     return static_cast<unsigned char>(s[i]);
   }
-  static std::uint32_t slot_of(std::string_view s) noexcept {
+  static constexpr std::uint32_t slot_of(std::string_view s) noexcept {
     const std::size_t n = s.size();
     std::uint32_t head = 0;
     for (std::size_t i = 0; i < 4 && i < n; ++i) head |= byte(s, i) << (8 * i);
