@@ -97,10 +97,13 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
   bool of_phrase = true;
 
   const Script script = detect_script(phrase);
-  if (script == Script::Latin || script == Script::Mixed) {
-    const bool digits = has_digit_2_to_9(phrase);
+  const bool digits = has_digit_2_to_9(phrase);
+  const double own = coverage(analyses);
+  // Without a digit 2..9 the transliteration can win only when the phrase's own coverage is
+  // under 0.2, and never against full coverage: otherwise it need not be made at all.
+  const bool could_win = own < 1.0 && (digits || own < 0.2);
+  if ((script == Script::Latin || script == Script::Mixed) && could_win) {
     std::vector<TokenAnalysis> translit = route_phrase(lex, arabizi_to_arabic(phrase), plain);
-    const double own = coverage(analyses);
     const double other = coverage(translit);
     if ((digits || (other >= 0.5 && own < 0.2)) && other > own) {
       analyses = std::move(translit);

@@ -110,7 +110,16 @@ std::size_t count_code_points(std::string_view bytes) noexcept {
   std::size_t n = 0;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    decode_one(bytes, pos);
+    const auto b = static_cast<unsigned char>(bytes[pos]);
+    // ASCII and well-formed two-byte letters in line; the decoder decides everything else.
+    if (b < 0x80) {
+      ++pos;
+    } else if (b >= 0xC2 && b < 0xE0 && pos + 1 < bytes.size() &&
+               is_continuation(static_cast<unsigned char>(bytes[pos + 1]))) {
+      pos += 2;
+    } else {
+      decode_one(bytes, pos);
+    }
     ++n;
   }
   return n;
