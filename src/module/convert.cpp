@@ -1,5 +1,6 @@
 #include "module/convert.hpp"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -228,8 +229,77 @@ Ref CodeUnits::slice(std::size_t begin, std::size_t end) const noexcept {
                                        static_cast<Py_ssize_t>(end - begin)));
 }
 
+namespace {
+
+constexpr bool is_continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
+
+// Writes the code points of text, known to be made of well-formed one- to three-byte
+// sequences, into the units of a new str.
+template <class Unit>
+void write_units(std::string_view text, Unit* out) noexcept {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      *out++ = b;
+      i += 1;
+    } else if (b < 0xE0) {
+      *out++ = static_cast<Unit>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+      i += 2;
+    } else {
+      *out++ = static_cast<Unit>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+      i += 3;
+    }
+  }
+}
+
+}  // namespace
+
+// Most texts here are ASCII (CPython's decoder has its fastest path for them) or Arabic, for
+// which CPython's decoder starts a one-byte result and widens it on the first letter. For a
+// text of well-formed sequences of up to three bytes, two passes build the str at its final
+// width at once: one to count and find the largest code point, one to write. Anything else
+// (four-byte sequences, anything malformed, texts of at most one code point, which CPython
+// answers with shared objects) goes to CPython's decoder.
 Ref str(std::string_view text) noexcept {
-  return Ref(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict"));
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t length = 0;
+  unsigned maxchar = 0;
+  bool plain = true;
+  for (std::size_t i = 0; i < n && plain;) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      i += 1;
+    } else if (b >= 0xC2 && b < 0xE0 && i + 1 < n && is_continuation(s[i + 1])) {
+      maxchar = std::max(maxchar, static_cast<unsigned>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F)));
+      i += 2;
+    } else if (b >= 0xE0 && b < 0xF0 && i + 2 < n && is_continuation(s[i + 1]) &&
+               is_continuation(s[i + 2])) {
+      const unsigned cp = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) plain = false;  // overlong, surrogate
+      maxchar = std::max(maxchar, cp);
+      i += 3;
+    } else {
+      plain = false;
+    }
+    ++length;
+  }
+  if (!plain || maxchar < 0x80 || length <= 1) {
+    return Ref(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(n), "strict"));
+  }
+  Ref out(PyUnicode_New(static_cast<Py_ssize_t>(length), static_cast<Py_UCS4>(maxchar)));
+  if (!out) return out;
+  switch (PyUnicode_KIND(out.get())) {
+    case PyUnicode_1BYTE_KIND:
+      write_units(text, PyUnicode_1BYTE_DATA(out.get()));
+      break;
+    default:
+      write_units(text, PyUnicode_2BYTE_DATA(out.get()));
+      break;
+  }
+  return out;
 }
 
 Ref tokens_to_list(const std::vector<Token>& tokens) noexcept {

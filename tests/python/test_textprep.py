@@ -148,3 +148,14 @@ def test_normalize_arabic_returns_a_new_str_and_refuses_lone_surrogates():
     assert result == text and result is not text
     with pytest.raises(UnicodeEncodeError):
         kelvora.normalize_arabic("كتاب \ud800")
+
+
+# normalize()["original"] is the text rebuilt from its UTF-8, through the module's own
+# builder for one- to three-byte sequences and CPython's decoder for the rest.
+@pytest.mark.parametrize("text", [
+    "", "a", "é", "ش", "salam", "café", "ÿé", "واش نتا", "€ 5", "ﷺ ﻻ", "ऄa", "mixed é ش €",
+    "😀", "a😀b", "واش 😀", "\x00\x7f\x80", "\u07ff\u0800\uffff", "\ud7ff\ue000",
+])
+def test_result_strings_are_the_text_rebuilt(text):
+    original = kelvora.normalize(text)["original"]
+    assert type(original) is str and original == text
