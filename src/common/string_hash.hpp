@@ -22,9 +22,10 @@ struct TransparentStringHash {
 // of each key (two Arabic letters at the front, one at the back). may_contain() is false
 // only for a word that is certainly no key, so a table consults its hash map only when it is
 // true; a word of real text that matches nothing is usually turned away here after a few
-// byte loads. The table holds 2^17 bits (16 KiB), a few per cent full for a table of
-// thousands of keys.
-class KeyFilter {
+// byte loads. The table holds 2^Bits bits: small enough to stay in the first-level cache
+// beside the tables it guards (the lexicon's 2^15 bits, 4 KiB, are a few per cent full).
+template <unsigned Bits>
+class BasicKeyFilter {
  public:
   constexpr void add(std::string_view key) noexcept {
     const std::uint32_t slot = slot_of(key);
@@ -36,7 +37,7 @@ class KeyFilter {
   }
 
  private:
-  static constexpr unsigned kBits = 17;
+  static constexpr unsigned kBits = Bits;
 
   static constexpr std::uint32_t byte(std::string_view s, std::size_t i) noexcept {
     return static_cast<unsigned char>(s[i]);
@@ -55,5 +56,10 @@ class KeyFilter {
 
   std::array<std::uint64_t, (std::size_t{1} << kBits) / 64> bits_{};
 };
+
+// For tables of thousands of keys.
+using KeyFilter = BasicKeyFilter<15>;
+// For lists of at most a few hundred words.
+using SmallKeyFilter = BasicKeyFilter<12>;
 
 }  // namespace kelvora

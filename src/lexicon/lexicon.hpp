@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/string_hash.hpp"
@@ -33,20 +35,31 @@ using StringMap = std::unordered_map<std::string, std::vector<Entry>, Transparen
 class Lexicon {
  public:
   Lexicon() = default;
-  explicit Lexicon(StringMap entries) : entries_(std::move(entries)) {
-    for (const auto& [key, senses] : entries_) filter_.add(key);
-  }
+  explicit Lexicon(StringMap entries);
 
   // The senses stored under exactly this key, in document order; empty when absent.
   std::span<const Entry> find(std::string_view word) const noexcept;
   // Like find, but tells an absent key from a key stored with an empty list; one probe.
   std::optional<std::span<const Entry>> probe(std::string_view word) const noexcept;
   bool contains(std::string_view word) const noexcept;
-  std::size_t size() const noexcept { return entries_.size(); }
+  std::size_t size() const noexcept { return items_.size(); }
 
  private:
-  StringMap entries_;
-  KeyFilter filter_;  // every key of entries_; word analysis probes mostly absent words
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t item = kEmpty;  // index into items_
+  };
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+  const std::pair<std::string, std::vector<Entry>>* lookup(std::string_view word) const noexcept;
+
+  // The keys and their senses, and an open-addressed index over them (linear probing, a
+  // power of two at most half full): a probe is one short hash, one slot and, on a hash
+  // match, one key comparison, with no bucket division and no node to follow. Positions, not
+  // pointers, so a copied or moved Lexicon stays valid.
+  std::vector<std::pair<std::string, std::vector<Entry>>> items_;
+  std::vector<Slot> slots_;
+  KeyFilter filter_;  // every key; word analysis probes mostly absent words
 };
 
 // Parses a lexicon document. Throws InternalError("Failed to parse embedded master.json: ...")

@@ -187,7 +187,7 @@ class SemanticWordSets {
   void add(WordList list, std::string_view word);
 
   std::vector<Slot> slots_;  // open addressing, linear probing, size a power of two
-  KeyFilter filter_;         // every word of slots_: most tokens are in no list
+  SmallKeyFilter filter_;    // every word of slots_: most tokens are in no list
   std::array<std::size_t, kWordListCount> sizes_{};
 };
 

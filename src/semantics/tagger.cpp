@@ -164,8 +164,8 @@ constexpr Rule kRules[] = {
 
 // The words that trigger a row by themselves rather than through a list of the word sets:
 // a token in no list and not among these triggers no row, which is most tokens.
-constexpr KeyFilter kWordTriggers = [] {
-  KeyFilter f;
+constexpr SmallKeyFilter kWordTriggers = [] {
+  SmallKeyFilter f;
   for (std::string_view w : L::kLinkWords) f.add(w);
   for (std::string_view w : L::kHourHeadWords) f.add(w);
   for (std::string_view w : L::kHourFractionWords) f.add(w);
