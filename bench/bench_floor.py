@@ -4,9 +4,10 @@
 
 The floor of a call is pickle.loads of its own results: unpickling builds the identical lists,
 dicts, strings and floats in C, with no analysis at all. A call's ratio is its time over that
-floor, measured --runs times (each the best of five timings, garbage collector off). The lines
-are bench/phrases.txt and, when present, the tweets of --corpus (by default
-../shared/corpora/afrisenti-ary/train.tsv beside the repository).
+floor, measured --runs times (each the best of seven timings of the call and of the floor,
+taken in alternation; garbage collector off). The lines are bench/phrases.txt and, when
+present, the tweets of --corpus (by default ../shared/corpora/afrisenti-ary/train.tsv beside
+the repository).
 
 Peers, each used only when it imports (pip install pyarabic nltk lingua-language-detector;
 pip install --no-deps camel-tools, of which only pure-Python parts are used):
@@ -70,15 +71,22 @@ def over_lines(call, lines):
     return run
 
 
-def floor_ratio(call, lines):
+def floor_ratio(call, lines, rounds=7):
+    """(call seconds, floor seconds) for one pass over the lines. The two are timed in
+    alternation, best of `rounds` each, so that a change in the machine's load between them
+    does not tilt the ratio."""
     results = [call(line) for line in lines]
     blob = pickle.dumps(results, protocol=pickle.HIGHEST_PROTOCOL)
     if pickle.loads(blob) != results:
         raise SystemExit("the unpickled results differ from the call's: the floor is void")
     del results
-    analysis = best_seconds(over_lines(call, lines))
-    floor = best_seconds(lambda: pickle.loads(blob))
-    return analysis, floor
+    timers = [timeit.Timer(over_lines(call, lines)), timeit.Timer(lambda: pickle.loads(blob))]
+    numbers = [timer.autorange()[0] for timer in timers]
+    best = [float("inf"), float("inf")]
+    for _ in range(rounds):
+        for k, timer in enumerate(timers):
+            best[k] = min(best[k], timer.timeit(numbers[k]) / numbers[k])
+    return best[0], best[1]
 
 
 def peers():
