@@ -30,7 +30,11 @@ import kelvora
 
 HERE = pathlib.Path(__file__).resolve().parent
 PHRASES = HERE / "phrases.txt"
-CORPUS = HERE.parent.parent / "shared" / "corpora" / "afrisenti-ary" / "train.tsv"
+# The shared corpora sit beside the repository, or beside the folder of worktrees.
+CORPUS = next((base / "shared" / "corpora" / "afrisenti-ary" / "train.tsv"
+               for base in (HERE.parent.parent, HERE.parent.parent.parent)
+               if (base / "shared" / "corpora").is_dir()),
+              HERE.parent.parent / "shared" / "corpora" / "afrisenti-ary" / "train.tsv")
 
 CALLS = {
     "analyze (full)": kelvora.analyze,

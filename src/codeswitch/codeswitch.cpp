@@ -87,19 +87,32 @@ double label_confidence(std::string_view lang, const TokenAnalysis& a, bool arab
 }  // namespace
 
 CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase) {
+  return detect_code_switch(lex, phrase, tokenize(phrase));
+}
+
+CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
+                                    std::vector<Token> tokens) {
   const AnalysisConfig plain{};
-  std::vector<TokenAnalysis> analyses = route_phrase(lex, phrase, plain);
+  std::vector<TokenAnalysis> analyses = route_tokens(lex, std::move(tokens), plain);
+  bool of_phrase = true;
 
   const Script script = detect_script(phrase);
-  if (script == Script::Latin || script == Script::Mixed) {
-    const bool digits = has_digit_2_to_9(phrase);
+  const bool digits = has_digit_2_to_9(phrase);
+  const double own = coverage(analyses);
+  // Without a digit 2..9 the transliteration can win only when the phrase's own coverage is
+  // under 0.2, and never against full coverage: otherwise it need not be made at all.
+  const bool could_win = own < 1.0 && (digits || own < 0.2);
+  if ((script == Script::Latin || script == Script::Mixed) && could_win) {
     std::vector<TokenAnalysis> translit = route_phrase(lex, arabizi_to_arabic(phrase), plain);
-    const double own = coverage(analyses);
     const double other = coverage(translit);
-    if ((digits || (other >= 0.5 && own < 0.2)) && other > own) analyses = std::move(translit);
+    if ((digits || (other >= 0.5 && own < 0.2)) && other > own) {
+      analyses = std::move(translit);
+      of_phrase = false;
+    }
   }
 
   CodeSwitchResult result;
+  result.tokens_of_phrase = of_phrase;
   result.tokens.reserve(analyses.size());
   std::array<std::size_t, kStatLabels.size()> counts{};
   for (const TokenAnalysis& a : analyses) {
@@ -107,6 +120,7 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase)
     CodeSwitchToken t;
     t.token = a.token;
     t.index = a.index;
+    t.char_offset = a.char_offset;
     t.lang = language_label(a, arabic);
     if (!a.entries.empty() && a.entries.front().latin_word) t.latin = *a.entries.front().latin_word;
     t.confidence = label_confidence(t.lang, a, arabic);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lexicon/lexicon.hpp"
+#include "tokenizer/tokenizer.hpp"
 
 namespace kelvora {
 
@@ -20,6 +21,7 @@ struct CodeSwitchToken {
   std::string_view lang;  // a static label or a lang string owned by the lexicon
   std::optional<std::string_view> latin;  // owned by the lexicon
   double confidence = 0.0;
+  std::size_t char_offset = 0;  // in the text that was analysed (see tokens_of_phrase)
 };
 
 struct CodeSwitchSpan {
@@ -37,8 +39,15 @@ struct CodeSwitchResult {
   std::vector<CodeSwitchSpan> spans;
   std::vector<CodeSwitchToken> tokens;
   std::array<double, 8> stats{};  // percentages in kStatLabels order
+  // True when the tokens are those of the phrase itself, false when they come from its
+  // Arabizi transliteration: only then is every token text the phrase's own code points at
+  // its char_offset.
+  bool tokens_of_phrase = true;
 };
 
 CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase);
+// The same with the phrase's tokens already made (equal to tokenize(phrase)).
+CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
+                                    std::vector<Token> tokens);
 
 }  // namespace kelvora

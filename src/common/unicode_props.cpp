@@ -13,6 +13,21 @@ struct CodePointRange {
 
 #include "common/unicode_tables.inc"
 
+// The inline is_white_space answers everything below kWhiteSpaceTableFrom itself: the table
+// must hold nothing there beyond ASCII but U+0085 and U+00A0.
+static_assert([] {
+  int singles = 0;
+  for (const CodePointRange& r : kWhiteSpace) {
+    if (r.hi < 0x80) continue;
+    if ((r.lo == 0x85 && r.hi == 0x85) || (r.lo == 0xA0 && r.hi == 0xA0)) {
+      ++singles;
+    } else if (r.lo < detail::kWhiteSpaceTableFrom) {
+      return false;
+    }
+  }
+  return singles == 2;
+}(), "White_Space below kWhiteSpaceTableFrom changed: update is_white_space");
+
 template <std::size_t N>
 bool in_table(const CodePointRange (&table)[N], char32_t cp) noexcept {
   // First range whose upper bound is >= cp; cp is inside it when its lower bound allows.
@@ -23,20 +38,13 @@ bool in_table(const CodePointRange (&table)[N], char32_t cp) noexcept {
 
 }  // namespace
 
-bool is_alphabetic(char32_t cp) noexcept {
-  if (cp < 0x80) return is_ascii_letter(cp);
-  return in_table(kAlphabetic, cp);
-}
+namespace detail {
 
-bool is_white_space(char32_t cp) noexcept {
-  if (cp < 0x80) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
-  return in_table(kWhiteSpace, cp);
-}
+bool in_alphabetic_table(char32_t cp) noexcept { return in_table(kAlphabetic, cp); }
+bool in_white_space_table(char32_t cp) noexcept { return in_table(kWhiteSpace, cp); }
+bool in_numeric_table(char32_t cp) noexcept { return in_table(kNumeric, cp); }
 
-bool is_numeric(char32_t cp) noexcept {
-  if (cp < 0x80) return is_ascii_digit(cp);
-  return in_table(kNumeric, cp);
-}
+}  // namespace detail
 
 bool is_extended_pictographic(char32_t cp) noexcept {
   if (cp < 0xA9) return false;

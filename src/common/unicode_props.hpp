@@ -4,9 +4,15 @@
 
 namespace kelvora {
 
-bool is_alphabetic(char32_t cp) noexcept;   // Alphabetic property
-bool is_white_space(char32_t cp) noexcept;  // White_Space property
-bool is_numeric(char32_t cp) noexcept;      // general category Nd, Nl or No
+namespace detail {
+// Table searches for code points from U+0080 on; callers use the inline tests below, which
+// answer ASCII without a call.
+bool in_alphabetic_table(char32_t cp) noexcept;
+bool in_white_space_table(char32_t cp) noexcept;
+bool in_numeric_table(char32_t cp) noexcept;
+}  // namespace detail
+
+
 bool is_extended_pictographic(char32_t cp) noexcept;  // emoji and other pictographs
 bool is_emoji_modifier(char32_t cp) noexcept;         // the five skin-tone modifiers
 
@@ -20,8 +26,27 @@ inline bool is_ascii_digit(char32_t cp) noexcept { return cp >= U'0' && cp <= U'
 inline bool is_digit(char32_t cp) noexcept {
   return is_ascii_digit(cp) || (cp >= 0x0660 && cp <= 0x0669);
 }
+inline bool is_alphabetic(char32_t cp) noexcept {  // Alphabetic property
+  return cp < 0x80 ? is_ascii_letter(cp) : detail::in_alphabetic_table(cp);
+}
+namespace detail {
+// Below this code point the only White_Space characters beyond ASCII are U+0085 and U+00A0,
+// so the letters of Arabic and most other scripts are answered without a table search.
+// unicode_props.cpp checks this against the table at compile time.
+inline constexpr char32_t kWhiteSpaceTableFrom = 0x1680;
+}  // namespace detail
+
+inline bool is_white_space(char32_t cp) noexcept {  // White_Space property
+  if (cp < 0x80) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
+  if (cp < detail::kWhiteSpaceTableFrom) return cp == 0x85 || cp == 0xA0;
+  return detail::in_white_space_table(cp);
+}
+inline bool is_numeric(char32_t cp) noexcept {  // general category Nd, Nl or No
+  return cp < 0x80 ? is_ascii_digit(cp) : detail::in_numeric_table(cp);
+}
 inline bool is_alphanumeric(char32_t cp) noexcept {
-  return is_ascii_letter(cp) || is_ascii_digit(cp) || is_alphabetic(cp) || is_numeric(cp);
+  if (cp < 0x80) return is_ascii_letter(cp) || is_ascii_digit(cp);
+  return detail::in_alphabetic_table(cp) || detail::in_numeric_table(cp);
 }
 
 }  // namespace kelvora

@@ -50,14 +50,26 @@ char32_t decode_one(std::string_view bytes, std::size_t& pos) noexcept {
 DecodedText decode_with_offsets(std::string_view bytes) {
   DecodedText out;
   out.bytes = bytes;
-  out.cps.reserve(bytes.size());
-  out.offsets.reserve(bytes.size() + 1);
+  // Sized for the worst case (one code point per byte) and trimmed once at the end, so the
+  // loop writes through pointers instead of growing two containers step by step.
+  out.cps.resize(bytes.size());
+  out.offsets.resize(bytes.size() + 1);
+  char32_t* cp = out.cps.data();
+  std::size_t* offset = out.offsets.data();
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    out.offsets.push_back(pos);
-    out.cps.push_back(decode_one(bytes, pos));
+    *offset++ = pos;
+    const auto b = static_cast<unsigned char>(bytes[pos]);
+    if (b < 0x80) {
+      *cp++ = b;
+      ++pos;
+    } else {
+      *cp++ = decode_one(bytes, pos);
+    }
   }
-  out.offsets.push_back(bytes.size());
+  *offset++ = bytes.size();
+  out.cps.resize(static_cast<std::size_t>(cp - out.cps.data()));
+  out.offsets.resize(static_cast<std::size_t>(offset - out.offsets.data()));
   return out;
 }
 
@@ -98,7 +110,16 @@ std::size_t count_code_points(std::string_view bytes) noexcept {
   std::size_t n = 0;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    decode_one(bytes, pos);
+    const auto b = static_cast<unsigned char>(bytes[pos]);
+    // ASCII and well-formed two-byte letters in line; the decoder decides everything else.
+    if (b < 0x80) {
+      ++pos;
+    } else if (b >= 0xC2 && b < 0xE0 && pos + 1 < bytes.size() &&
+               is_continuation(static_cast<unsigned char>(bytes[pos + 1]))) {
+      pos += 2;
+    } else {
+      decode_one(bytes, pos);
+    }
     ++n;
   }
   return n;

@@ -14,21 +14,62 @@
 
 namespace kelvora {
 
+namespace {
+
+// FNV-1a: lexicon keys are a few bytes long, so a byte loop beats anything with setup cost.
+std::uint32_t key_hash(std::string_view s) noexcept {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : s) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+Lexicon::Lexicon(StringMap entries) {
+  items_.reserve(entries.size());
+  for (auto& [key, senses] : entries) items_.emplace_back(key, std::move(senses));
+  std::size_t capacity = 16;
+  while (capacity < 2 * items_.size()) capacity *= 2;
+  slots_.resize(capacity);
+  const std::size_t mask = capacity - 1;
+  for (std::uint32_t k = 0; k < items_.size(); ++k) {
+    const std::string_view key = items_[k].first;
+    filter_.add(key);
+    const std::uint32_t h = key_hash(key);
+    std::size_t i = h & mask;
+    while (slots_[i].item != kEmpty) i = (i + 1) & mask;  // keys of a map are distinct
+    slots_[i] = Slot{h, k};
+  }
+}
+
+const std::pair<std::string, std::vector<Entry>>* Lexicon::lookup(
+    std::string_view word) const noexcept {
+  if (slots_.empty() || !filter_.may_contain(word)) return nullptr;
+  const std::uint32_t h = key_hash(word);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.item == kEmpty) return nullptr;
+    if (slot.hash == h && items_[slot.item].first == word) return &items_[slot.item];
+  }
+}
+
 std::span<const Entry> Lexicon::find(std::string_view word) const noexcept {
-  const auto it = entries_.find(word);
-  if (it == entries_.end()) return {};
-  return it->second;
+  const auto* item = lookup(word);
+  if (!item) return {};
+  return item->second;
 }
 
 std::optional<std::span<const Entry>> Lexicon::probe(std::string_view word) const noexcept {
-  const auto it = entries_.find(word);
-  if (it == entries_.end()) return std::nullopt;
-  return std::span<const Entry>(it->second);
+  const auto* item = lookup(word);
+  if (!item) return std::nullopt;
+  return std::span<const Entry>(item->second);
 }
 
-bool Lexicon::contains(std::string_view word) const noexcept {
-  return entries_.find(word) != entries_.end();
-}
+bool Lexicon::contains(std::string_view word) const noexcept { return lookup(word) != nullptr; }
 
 namespace {
 

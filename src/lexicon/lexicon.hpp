@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -14,7 +15,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "common/string_hash.hpp"
 
 namespace kelvora {
 
@@ -25,36 +29,42 @@ struct Entry {
   std::string category;
 };
 
-// Hash that lets std::string keys be probed with a std::string_view, without a copy.
-struct TransparentStringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept {
-    return std::hash<std::string_view>{}(s);
-  }
-};
-
 using StringMap = std::unordered_map<std::string, std::vector<Entry>, TransparentStringHash,
                                      std::equal_to<>>;
 
 class Lexicon {
  public:
   Lexicon() = default;
-  explicit Lexicon(StringMap entries) : entries_(std::move(entries)) {}
+  explicit Lexicon(StringMap entries);
 
   // The senses stored under exactly this key, in document order; empty when absent.
   std::span<const Entry> find(std::string_view word) const noexcept;
   // Like find, but tells an absent key from a key stored with an empty list; one probe.
   std::optional<std::span<const Entry>> probe(std::string_view word) const noexcept;
   bool contains(std::string_view word) const noexcept;
-  std::size_t size() const noexcept { return entries_.size(); }
+  std::size_t size() const noexcept { return items_.size(); }
   // Calls f(key, entries) for every key, in no particular order.
   template <class F>
   void for_each(F&& f) const {
-    for (const auto& [key, entries] : entries_) f(std::string_view(key), std::span<const Entry>(entries));
+    for (const auto& [key, entries] : items_) f(std::string_view(key), std::span<const Entry>(entries));
   }
 
  private:
-  StringMap entries_;
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t item = kEmpty;  // index into items_
+  };
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+  const std::pair<std::string, std::vector<Entry>>* lookup(std::string_view word) const noexcept;
+
+  // The keys and their senses, and an open-addressed index over them (linear probing, a
+  // power of two at most half full): a probe is one short hash, one slot and, on a hash
+  // match, one key comparison, with no bucket division and no node to follow. Positions, not
+  // pointers, so a copied or moved Lexicon stays valid.
+  std::vector<std::pair<std::string, std::vector<Entry>>> items_;
+  std::vector<Slot> slots_;
+  KeyFilter filter_;  // every key; word analysis probes mostly absent words
 };
 
 // The deepest nesting of arrays and objects a lexicon document may have, the root object

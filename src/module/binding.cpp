@@ -157,6 +157,18 @@ bool to_text(Param p, PyObject* obj, std::string_view& out) noexcept {
   return utf8_of(obj, out);
 }
 
+bool to_code_units(Param p, PyObject* obj, CodeUnits& out) noexcept {
+  if (!PyUnicode_Check(obj)) return wrong_type(p, obj, kStringKind);
+  out = CodeUnits{PyUnicode_KIND(obj), PyUnicode_DATA(obj),
+                  static_cast<std::size_t>(PyUnicode_GET_LENGTH(obj))};
+  if (out.holds_surrogate()) {
+    // Let the interpreter raise its own error for the code point it cannot encode.
+    std::string_view ignored;
+    return utf8_of(obj, ignored);
+  }
+  return true;
+}
+
 bool to_optional_text(Param p, PyObject* obj, std::optional<std::string_view>& out) noexcept {
   out.reset();
   if (!obj) return true;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "module/convert.hpp"
 #include "module/pyref.hpp"
 #include "router/route_phrase.hpp"
 
@@ -44,6 +45,9 @@ const char* param_name(Param p) noexcept;
 // A str (or subclass) as UTF-8; the view borrows the object's cached encoding and lives as
 // long as the object.
 bool to_text(Param p, PyObject* obj, std::string_view& out) noexcept;
+// A str (or subclass) read in its own storage, without a UTF-8 copy: the same acceptance
+// as to_text (a str holding a lone surrogate raises the interpreter's UnicodeEncodeError).
+bool to_code_units(Param p, PyObject* obj, CodeUnits& out) noexcept;
 // nullptr means absent; otherwise a str.
 bool to_optional_text(Param p, PyObject* obj, std::optional<std::string_view>& out) noexcept;
 // nullptr means absent; otherwise a non-str sequence whose items are all str.

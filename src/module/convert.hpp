@@ -20,20 +20,45 @@
 
 namespace kelvora::py {
 
+// The code points of a str in the interpreter's own storage: one unit of `kind` bytes (1, 2
+// or 4) per code point. Token texts are cut out of it instead of being decoded from UTF-8.
+// Borrowed from the str, which must outlive it.
+struct CodeUnits {
+  int kind = PyUnicode_1BYTE_KIND;
+  const void* data = nullptr;
+  std::size_t length = 0;
+
+  static CodeUnits of(PyObject* str) noexcept {
+    return {static_cast<int>(PyUnicode_KIND(str)), PyUnicode_DATA(str),
+            static_cast<std::size_t>(PyUnicode_GET_LENGTH(str))};
+  }
+  bool holds_surrogate() const noexcept;
+  // A new str of the code points [begin, end); nullptr with an exception set on failure.
+  Ref slice(std::size_t begin, std::size_t end) const noexcept;
+};
+
 bool intern_result_strings() noexcept;
 
 Ref str(std::string_view text) noexcept;
 
 Ref tokens_to_list(const std::vector<Token>& tokens) noexcept;
+// The token dicts of spans of `text`, their texts cut out of it.
+Ref token_spans_to_list(const std::vector<TokenSpan>& spans, const CodeUnits& text) noexcept;
 Ref entry_to_dict(const Entry& entry) noexcept;
 Ref analysis_to_dict(const TokenAnalysis& analysis) noexcept;
-Ref analyses_to_list(const std::vector<TokenAnalysis>& analyses) noexcept;
-Ref compact_to_list(const std::vector<TokenAnalysis>& analyses) noexcept;
+// The converters of a phrase's analyses take the phrase itself, when the analyses were made
+// of it, as `phrase`: every token text is then the run of code points at its char_offset and
+// is cut out of the phrase. Without it the texts are decoded from UTF-8.
+Ref analyses_to_list(const std::vector<TokenAnalysis>& analyses,
+                     const CodeUnits* phrase = nullptr) noexcept;
+Ref compact_to_list(const std::vector<TokenAnalysis>& analyses,
+                    const CodeUnits* phrase = nullptr) noexcept;
 // The selected fields of each analysis, in the caller's order; unknown names are skipped.
 Ref selected_fields_to_list(const std::vector<TokenAnalysis>& analyses,
-                            const std::vector<std::string>& fields) noexcept;
+                            const std::vector<std::string>& fields,
+                            const CodeUnits* phrase = nullptr) noexcept;
 Ref normalize_to_dict(std::string_view original, const NormalizeResult& result) noexcept;
-Ref code_switch_to_dict(const CodeSwitchResult& result) noexcept;
-Ref ner_to_dict(const NerResult& result) noexcept;
+Ref code_switch_to_dict(const CodeSwitchResult& result, const CodeUnits* phrase = nullptr) noexcept;
+Ref ner_to_dict(const NerResult& result, const CodeUnits* phrase = nullptr) noexcept;
 
 }  // namespace kelvora::py

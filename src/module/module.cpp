@@ -1,6 +1,7 @@
 // The kelvora extension module: creation, the function table and one wrapper per function.
 // A wrapper binds and converts its arguments, calls one core analysis and converts the
 // result; no analysis logic lives here.
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -31,6 +32,23 @@ constexpr Signature kNormalize{"normalize", 1, {Param::Text}};
 constexpr Signature kTokenize{"tokenize", 1, {Param::Text}};
 constexpr Signature kDetectScript{"detect_script", 1, {Param::Text}};
 
+// The tokens of a phrase held both as a str and as its UTF-8: tokenized over the str's own
+// storage, so the UTF-8 is only walked to cut the token texts, never decoded.
+std::vector<TokenSpan> spans_of(const CodeUnits& text) {
+  switch (text.kind) {
+    case PyUnicode_1BYTE_KIND:
+      return token_spans({static_cast<const unsigned char*>(text.data), text.length});
+    case PyUnicode_2BYTE_KIND:
+      return token_spans({static_cast<const char16_t*>(text.data), text.length});
+    default:
+      return token_spans({static_cast<const char32_t*>(text.data), text.length});
+  }
+}
+
+std::vector<Token> phrase_tokens(const CodeUnits& units, std::string_view utf8) {
+  return tokens_of_spans(utf8, spans_of(units));
+}
+
 // Binds a one-parameter function's argument and converts it to UTF-8.
 bool one_text(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
               std::string_view& text) {
@@ -58,18 +76,28 @@ PyObject* analyze(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
         !to_optional_text(Param::Mode, slots[1], mode) ||
         !to_string_list(Param::Fields, slots[2], fields))
       return nullptr;
+    const CodeUnits units = CodeUnits::of(slots[0]);
+    const Lexicon& lex = lexicon();
     switch (parse_analyze_mode(mode)) {
       case AnalyzeMode::Ner:
-        return ner_to_dict(recognize_entities(lexicon(), phrase, AnalysisConfig{})).release();
+        return ner_to_dict(
+                   recognize_entities(lex, phrase_tokens(units, phrase), AnalysisConfig{}),
+                   &units)
+            .release();
       case AnalyzeMode::CodeSwitch:
-        return code_switch_to_dict(detect_code_switch(lexicon(), phrase)).release();
+        return code_switch_to_dict(
+                   detect_code_switch(lex, phrase, phrase_tokens(units, phrase)), &units)
+            .release();
       case AnalyzeMode::Compact:
-        return compact_to_list(route_phrase(lexicon(), phrase, AnalysisConfig{})).release();
+        return compact_to_list(route_tokens(lex, phrase_tokens(units, phrase), AnalysisConfig{}),
+                               &units)
+            .release();
       case AnalyzeMode::Full:
         break;
     }
-    const auto analyses = route_phrase(lexicon(), phrase, AnalysisConfig{});
-    return (fields ? selected_fields_to_list(analyses, *fields) : analyses_to_list(analyses))
+    const auto analyses = route_tokens(lex, phrase_tokens(units, phrase), AnalysisConfig{});
+    return (fields ? selected_fields_to_list(analyses, *fields, &units)
+                   : analyses_to_list(analyses, &units))
         .release();
   });
 }
@@ -84,17 +112,24 @@ PyObject* run_ner(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
         !to_string_list(Param::Labels, slots[1], labels) ||
         !to_config(Param::Config, slots[2], config))
       return nullptr;
-    NerResult result = recognize_entities(lexicon(), phrase, config);
+    const CodeUnits units = CodeUnits::of(slots[0]);
+    NerResult result = recognize_entities(lexicon(), phrase_tokens(units, phrase), config);
     if (labels) filter_by_labels(result, *labels);
-    return ner_to_dict(result).release();
+    return ner_to_dict(result, &units).release();
   });
 }
 
 PyObject* run_codeswitch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     std::string_view phrase;
-    if (!one_text(kRunCodeswitch, args, nargs, kwnames, phrase)) return nullptr;
-    return code_switch_to_dict(detect_code_switch(lexicon(), phrase)).release();
+    PyObject* slots[1];
+    if (!bind(kRunCodeswitch, args, nargs, kwnames, slots) ||
+        !to_text(Param::Phrase, slots[0], phrase))
+      return nullptr;
+    const CodeUnits units = CodeUnits::of(slots[0]);
+    return code_switch_to_dict(detect_code_switch(lexicon(), phrase, phrase_tokens(units, phrase)),
+                               &units)
+        .release();
   });
 }
 
@@ -109,9 +144,36 @@ PyObject* lookup(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 PyObject* normalize_arabic_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                               PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    std::string_view text;
-    if (!one_text(kNormalizeArabic, args, nargs, kwnames, text)) return nullptr;
-    return str(normalize_arabic(text)).release();
+    PyObject* slots[1];
+    CodeUnits text;
+    if (!bind(kNormalizeArabic, args, nargs, kwnames, slots) ||
+        !to_code_units(Param::Text, slots[0], text))
+      return nullptr;
+    // The result is written in the text's own width, then copied into the new str, which
+    // CPython narrows to the smallest width that holds it.
+    alignas(char32_t) std::array<char, 1024> small;
+    std::vector<char> large;
+    char* out = small.data();
+    if (text.length * text.kind > small.size()) {
+      large.resize(text.length * text.kind);
+      out = large.data();
+    }
+    std::size_t written = 0;
+    switch (text.kind) {
+      case PyUnicode_1BYTE_KIND:
+        written = normalize_arabic({static_cast<const unsigned char*>(text.data), text.length},
+                                   reinterpret_cast<unsigned char*>(out));
+        break;
+      case PyUnicode_2BYTE_KIND:
+        written = normalize_arabic({static_cast<const char16_t*>(text.data), text.length},
+                                   reinterpret_cast<char16_t*>(out));
+        break;
+      default:
+        written = normalize_arabic({static_cast<const char32_t*>(text.data), text.length},
+                                   reinterpret_cast<char32_t*>(out));
+        break;
+    }
+    return PyUnicode_FromKindAndData(text.kind, out, static_cast<Py_ssize_t>(written));
   });
 }
 
@@ -134,9 +196,12 @@ PyObject* normalize_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
 
 PyObject* tokenize_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    std::string_view text;
-    if (!one_text(kTokenize, args, nargs, kwnames, text)) return nullptr;
-    return tokens_to_list(tokenize(text)).release();
+    PyObject* slots[1];
+    CodeUnits text;
+    if (!bind(kTokenize, args, nargs, kwnames, slots) ||
+        !to_code_units(Param::Text, slots[0], text))
+      return nullptr;
+    return token_spans_to_list(spans_of(text), text).release();
   });
 }
 

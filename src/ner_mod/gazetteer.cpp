@@ -5,6 +5,7 @@
 
 #include <simdjson.h>
 
+#include "common/affix.hpp"
 #include "common/embedded.hpp"
 #include "ner_mod/vocabulary.hpp"
 
@@ -33,8 +34,6 @@ bool parse_document(simdjson::dom::parser& parser, std::string_view json,
                     simdjson::dom::element& root) {
   return parser.parse(json.data(), json.size()).get(root) == simdjson::SUCCESS;
 }
-
-inline bool holds(const WordSet& set, std::string_view word) { return set.contains(word); }
 
 }  // namespace
 
@@ -98,11 +97,16 @@ const GroupGazetteer& group_gazetteer() {
   return g;
 }
 
+static_assert(all_arabic_block_letters(kNamePrefixes) && all_arabic_block_letters(kPlacePrefixes) &&
+                  all_arabic_block_letters(kGroupPrefixes),
+              "the prefix loops skip words that do not begin with an Arabic letter");
+
 bool is_first_name(const NameGazetteer& g, std::string_view text, std::string_view base) {
   auto test = [&g](std::string_view w) {
-    if (holds(g.first_names, w)) return true;
+    if (g.first_names.contains(w)) return true;
+    if (!may_start_with_arabic_affix(w)) return false;
     for (std::string_view p : kNamePrefixes) {
-      if (w.starts_with(p) && holds(g.first_names, w.substr(p.size()))) return true;
+      if (starts_with_bytes(w, p) && g.first_names.contains(w.substr(p.size()))) return true;
     }
     return false;
   };
@@ -110,18 +114,20 @@ bool is_first_name(const NameGazetteer& g, std::string_view text, std::string_vi
 }
 
 bool is_place(const NameGazetteer& g, std::string_view word) {
-  if (holds(g.places, word)) return true;
+  if (g.places.contains(word)) return true;
+  if (!may_start_with_arabic_affix(word)) return false;
   for (std::string_view p : kPlacePrefixes) {
-    if (!word.starts_with(p)) continue;
-    if (holds(g.places_after_prefix, word.substr(p.size()))) return true;
+    if (!starts_with_bytes(word, p)) continue;
+    if (g.places_after_prefix.contains(word.substr(p.size()))) return true;
   }
   return false;
 }
 
 bool is_group_word(const GroupGazetteer& g, std::string_view word) {
-  if (holds(g.any, word)) return true;
+  if (g.any.contains(word)) return true;
+  if (!may_start_with_arabic_affix(word)) return false;
   for (std::string_view p : kGroupPrefixes) {
-    if (word.starts_with(p) && holds(g.any, word.substr(p.size()))) return true;
+    if (starts_with_bytes(word, p) && g.any.contains(word.substr(p.size()))) return true;
   }
   return false;
 }

@@ -56,6 +56,11 @@ struct GroupGazetteer {
   WordSet any;  // the three together: the word tests never ask which one holds a word
 };
 
+// The prefixes each gazetteer test strips, one at most. Three lists on purpose, none of them
+// word analysis's clitic list (router/word_analysis.cpp): a first name takes only the
+// conjunction, the article and three one-letter prepositions; a place also takes the
+// prepositions fused with the article ("فال", "لل", ...); a group word takes "لال" where a
+// place takes "لل". The tests accept any prefix that works, so order never changes a result.
 inline constexpr std::array<std::string_view, 5> kNamePrefixes{"و", "ال", "ل", "ف", "ب"};
 inline constexpr std::array<std::string_view, 11> kPlacePrefixes{
     "لل", "فال", "بال", "وال", "كال", "مال", "ال", "ل", "ف", "ب", "و"};

@@ -107,7 +107,8 @@ NerResult recognize_in_tokens(Tokens tokens, bool disable_ner_triggers) {
   result.entities = build_entities(tokens, candidates);
   result.tokens.reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    result.tokens.push_back(NerToken{tokens[i].token, tokens[i].index, candidates[i].label});
+    result.tokens.push_back(
+        NerToken{tokens[i].token, tokens[i].index, candidates[i].label, tokens[i].char_offset});
   }
   return result;
 }

@@ -28,6 +28,7 @@ struct NerToken {
   std::string token;
   std::size_t index = 0;
   std::optional<std::string_view> ner_tag;  // static label
+  std::size_t char_offset = 0;              // where token starts in the phrase
 };
 
 struct NerResult {
@@ -36,6 +37,9 @@ struct NerResult {
 };
 
 NerResult recognize_entities(const Lexicon& lex, std::string_view phrase,
+                             const AnalysisConfig& config);
+// The same for a phrase already tokenized (tokens equal to tokenize(phrase)).
+NerResult recognize_entities(const Lexicon& lex, std::vector<Token> tokens,
                              const AnalysisConfig& config);
 
 // Keeps only the entities whose type is one of labels, and clears every token tag that is

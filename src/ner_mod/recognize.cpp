@@ -11,4 +11,10 @@ NerResult recognize_entities(const Lexicon& lex, std::string_view phrase,
   return ner::recognize_in_tokens(tokens, config.disable_ner_triggers);
 }
 
+NerResult recognize_entities(const Lexicon& lex, std::vector<Token> tokens,
+                             const AnalysisConfig& config) {
+  const std::vector<TokenAnalysis> analyses = route_tokens(lex, std::move(tokens), config);
+  return ner::recognize_in_tokens(analyses, config.disable_ner_triggers);
+}
+
 }  // namespace kelvora

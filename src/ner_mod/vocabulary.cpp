@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text_classes.hpp"
 #include "common/utf8.hpp"
 #include "ner_mod/word_filter.hpp"
 #include "router/route_phrase.hpp"
@@ -88,17 +89,7 @@ bool in_table(std::string_view word, WordTable table) noexcept {
   return std::find(table.begin(), table.end(), word) != table.end();
 }
 
-bool is_boundary_punct(char32_t cp) noexcept {
-  switch (cp) {
-    case U'!': case U'"': case U'\'': case U'(': case U')': case U',': case U'-':
-    case U'.': case U'/': case U':': case U';': case U'?': case U'[': case U'\\':
-    case U']': case U'`': case U'{': case U'}':
-    case 0x060C: case 0x061B: case 0x061F: case 0x00AB: case 0x00BB:
-      return true;
-    default:
-      return false;
-  }
-}
+bool is_boundary_punct(char32_t cp) noexcept { return is_punct_char(cp); }
 
 bool is_boundary_word(std::string_view word) noexcept {
   if (word.empty()) return false;

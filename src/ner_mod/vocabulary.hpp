@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/affix.hpp"
 #include "router/word_analysis.hpp"
 
 namespace kelvora::ner {
@@ -59,7 +60,7 @@ inline constexpr std::array<std::string_view, 9> kOrgQualifiers{
     "العام",   "الوطني",  "الملكي",  "المحلي",  "الحكومي",
     "العسكري", "الجامعي", "المركزي", "الإقليمي"};
 
-inline constexpr std::string_view kArticle = "ال";
+using kelvora::kArticle;  // common/affix.hpp
 inline constexpr std::string_view kConjunction = "و";
 
 // Exact membership.
@@ -68,6 +69,7 @@ bool in_table(std::string_view word, WordTable table) noexcept;
 // A stop word, "و", "أو", or a word whose first character is a boundary punctuation mark.
 // The empty word is not a boundary word.
 bool is_boundary_word(std::string_view word) noexcept;
+// The tokenizer's punctuation set (is_punct_char), under the name the entity rules use.
 bool is_boundary_punct(char32_t cp) noexcept;
 
 // The word equals an entry, or an entry with the article or the conjunction in front, or an

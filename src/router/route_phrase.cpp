@@ -7,13 +7,17 @@ namespace kelvora {
 
 std::vector<TokenAnalysis> route_phrase(const Lexicon& lex, std::string_view phrase,
                                         const AnalysisConfig& config) {
-  std::vector<Token> tokens = tokenize(phrase);
+  return route_tokens(lex, tokenize(phrase), config);
+}
+
+std::vector<TokenAnalysis> route_tokens(const Lexicon& lex, std::vector<Token> tokens,
+                                        const AnalysisConfig& config) {
   std::vector<TokenAnalysis> result;
   result.reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     Token& token = tokens[i];
-    TokenAnalysis a =
-        analyze_word(lex, token.text, config.disable_lexicon, config.disable_morphology);
+    TokenAnalysis a = analyze_owned_word(lex, std::move(token.text), config.disable_lexicon,
+                                         config.disable_morphology);
     a.index = i;
     a.char_offset = token.char_offset;
     if (token.is_punct) a.semantic = SemanticTag::Punct;

@@ -7,6 +7,7 @@
 
 #include "lexicon/lexicon.hpp"
 #include "router/word_analysis.hpp"
+#include "tokenizer/tokenizer.hpp"
 
 namespace kelvora {
 
@@ -19,6 +20,9 @@ struct AnalysisConfig {
 };
 
 std::vector<TokenAnalysis> route_phrase(const Lexicon& lex, std::string_view phrase,
+                                        const AnalysisConfig& config);
+// The same for a phrase already tokenized: tokens must be tokenize(phrase), in any way made.
+std::vector<TokenAnalysis> route_tokens(const Lexicon& lex, std::vector<Token> tokens,
                                         const AnalysisConfig& config);
 
 // The base form used by the entity rules: the matched stem when word analysis stripped or

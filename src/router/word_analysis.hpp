@@ -34,8 +34,8 @@ struct TokenAnalysis {
 
 TokenAnalysis analyze_word(const Lexicon& lex, std::string_view word, bool disable_lexicon,
                            bool disable_morphology);
-
-// A final U+0629 (teh marbuta) becomes U+0647 (heh); anything else is copied unchanged.
-std::string fold_final_taa_marbuta(std::string_view word);
+// The same analysis, keeping the caller's string as the token text instead of a copy.
+TokenAnalysis analyze_owned_word(const Lexicon& lex, std::string&& word, bool disable_lexicon,
+                                 bool disable_morphology);
 
 }  // namespace kelvora

@@ -1,6 +1,7 @@
 // The fourteen semantic tags.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -23,6 +24,8 @@ enum class SemanticTag : std::uint8_t {
   Ordinal,
   Fraction,
 };
+
+inline constexpr std::size_t kSemanticTagCount = 14;  // Punct .. Fraction, numbered from 0
 
 // "PUNCT", "EMAIL", ... as callers see them.
 std::string_view tag_name(SemanticTag tag) noexcept;

@@ -53,6 +53,7 @@ void SemanticWordSets::add(WordList list, std::string_view word) {
     Slot& slot = slots_[i];
     if (slot.word.data() == nullptr) {
       slot = Slot{word, static_cast<std::uint32_t>(h), 0};
+      filter_.add(word);
     } else if (slot.word != word) {
       continue;
     }
@@ -65,6 +66,7 @@ void SemanticWordSets::add(WordList list, std::string_view word) {
 }
 
 WordListMask SemanticWordSets::lists_of(std::string_view word) const noexcept {
+  if (!filter_.may_contain(word)) return 0;
   const std::uint64_t h = word_hash(word);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {

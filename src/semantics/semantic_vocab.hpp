@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/string_hash.hpp"
+
 namespace kelvora {
 
 namespace semantic_lists {
@@ -124,9 +126,8 @@ inline constexpr auto kHourFractionWords = std::to_array<std::string_view>({
 });
 // Whole-token spellings of "percent".
 inline constexpr auto kPercentWords = std::to_array<std::string_view>({"بالمئة", "بالميت"});
-// Decade words: the plural ending, and the article that may precede the digits.
+// Decade words: the plural ending (the article that may precede the digits is kArticle).
 inline constexpr std::string_view kDecadeEnding = "ينات";
-inline constexpr std::string_view kArticle = "ال";
 
 // Equality with one entry of a short list.
 template <std::size_t N>
@@ -186,6 +187,7 @@ class SemanticWordSets {
   void add(WordList list, std::string_view word);
 
   std::vector<Slot> slots_;  // open addressing, linear probing, size a power of two
+  SmallKeyFilter filter_;    // every word of slots_: most tokens are in no list
   std::array<std::size_t, kWordListCount> sizes_{};
 };
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/string_hash.hpp"
 #include "semantics/semantic_vocab.hpp"
 #include "semantics/tagger.hpp"
 
@@ -25,108 +26,171 @@ constexpr bool is_numeric(OptionalTag t) noexcept {
   return t == Tag::Cardinal || t == Tag::Decimal;
 }
 
-// One untagged token against the rules, in their order. Returns as soon as a rule's trigger
-// holds, whether or not it tagged anything.
+// What a context rule sees of one untagged token: the token, its neighbours, the tags so far
+// (which it may change before, at and after the token) and the lists the token is in.
+struct Site {
+  std::span<const std::string_view> tokens;
+  std::vector<OptionalTag>& tags;
+  std::size_t i;
+  const SemanticWordSets& sets;
+  std::string_view w;
+  WordListMask in;   // every list question about w, answered by one lookup
+  bool has_prev;
+  bool has_next;
+  OptionalTag prev;  // the previous token's tag when the rules began on this token
+
+  bool is_in(WordList list) const noexcept { return (in & bit(list)) != 0; }
+  std::string_view next() const noexcept { return tokens[i + 1]; }
+  void tag(Tag t) const noexcept { tags[i] = t; }
+  void tag_prev(Tag t) const noexcept { tags[i - 1] = t; }
+  void tag_next(Tag t) const noexcept { tags[i + 1] = t; }
+};
+
+// One context rule: the first row whose trigger holds owns the token, whether or not its
+// action then tags anything.
+struct Rule {
+  bool (*triggers)(const Site&);
+  void (*act)(const Site&);
+};
+
+template <WordList List>
+bool in_list(const Site& s) noexcept { return s.is_in(List); }
+
+template <Tag T>
+void tag_only(const Site& s) noexcept { s.tag(T); }
+
+// The rows in their order.
+constexpr Rule kRules[] = {
+    // A time unit is TIME, and so is a number or fraction before it.
+    {in_list<WordList::TimeUnit>,
+     [](const Site& s) {
+       s.tag(Tag::Time);
+       if (is_numeric(s.prev) || s.prev == Tag::Fraction) s.tag_prev(Tag::Time);
+     }},
+    // number + link word + part of the day: all three TIME.
+    {[](const Site& s) { return L::is_one_of(L::kLinkWords, s.w); },
+     [](const Site& s) {
+       if (s.has_prev && s.has_next && is_numeric(s.prev) &&
+           s.sets.contains(WordList::DayPart, s.next())) {
+         s.tag_prev(Tag::Time);
+         s.tag(Tag::Time);
+         s.tag_next(Tag::Time);
+       }
+     }},
+    // "د" + part of the day is TIME, and a number before it too.
+    {in_list<WordList::DDayPart>,
+     [](const Site& s) {
+       s.tag(Tag::Time);
+       if (is_numeric(s.prev)) s.tag_prev(Tag::Time);
+     }},
+    // A part of the day after a number: both TIME.
+    {in_list<WordList::DayPart>,
+     [](const Site& s) {
+       if (is_numeric(s.prev)) {
+         s.tag_prev(Tag::Time);
+         s.tag(Tag::Time);
+       }
+     }},
+    // The midpoint word before one of its complements: both TIME.
+    {[](const Site& s) { return s.w == L::kMidpointWord; },
+     [](const Site& s) {
+       if (s.has_next && L::is_one_of(L::kMidpointComplements, s.next())) {
+         s.tag(Tag::Time);
+         s.tag_next(Tag::Time);
+       }
+     }},
+    // An hour head word before digits: both TIME. It reads the next token's tag before the
+    // pass reaches it: only digits, tagged by the patterns, count here, not a number word.
+    {[](const Site& s) { return L::is_one_of(L::kHourHeadWords, s.w); },
+     [](const Site& s) {
+       if (s.has_next && is_numeric(s.tags[s.i + 1])) {
+         s.tag(Tag::Time);
+         s.tag_next(Tag::Time);
+       }
+     }},
+    // An hour word is TIME at the start, after an hour preposition, or before a link word, an
+    // hour fraction or a part of the day.
+    {in_list<WordList::Hour>,
+     [](const Site& s) {
+       bool clock = !s.has_prev || L::is_one_of(L::kHourPrepositions, s.tokens[s.i - 1]);
+       if (!clock && s.has_next) {
+         const std::string_view next = s.next();
+         clock = L::is_one_of(L::kLinkWords, next) || L::is_one_of(L::kHourFractionWords, next) ||
+                 (s.sets.lists_of(next) & (bit(WordList::DayPart) | bit(WordList::DDayPart))) != 0;
+       }
+       if (clock) s.tag(Tag::Time);
+     }},
+    // An hour fraction after a time or a number: both TIME.
+    {[](const Site& s) {
+       return s.has_prev && (s.prev == Tag::Time || is_numeric(s.prev)) &&
+              L::is_one_of(L::kHourFractionWords, s.w);
+     },
+     [](const Site& s) {
+       s.tag_prev(Tag::Time);
+       s.tag(Tag::Time);
+     }},
+    // A money word is MONEY, and so is a number before it.
+    {in_list<WordList::Money>,
+     [](const Site& s) {
+       s.tag(Tag::Money);
+       if (is_numeric(s.prev)) s.tag_prev(Tag::Money);
+     }},
+    // A unit is MEASURE, and so is a number before it.
+    {in_list<WordList::Unit>,
+     [](const Site& s) {
+       s.tag(Tag::Measure);
+       if (is_numeric(s.prev)) s.tag_prev(Tag::Measure);
+     }},
+    // A duration after a number: both DATE.
+    {in_list<WordList::Duration>,
+     [](const Site& s) {
+       if (is_numeric(s.prev)) {
+         s.tag_prev(Tag::Date);
+         s.tag(Tag::Date);
+       }
+     }},
+    // A date word is DATE, and so is a cardinal before it (a decimal is no day of the month).
+    {in_list<WordList::Date>,
+     [](const Site& s) {
+       s.tag(Tag::Date);
+       if (s.prev == Tag::Cardinal) s.tag_prev(Tag::Date);
+     }},
+    // Words that are tags by themselves.
+    {in_list<WordList::Address>, tag_only<Tag::Address>},
+    {in_list<WordList::Ordinal>, tag_only<Tag::Ordinal>},
+    {in_list<WordList::Fraction>, tag_only<Tag::Fraction>},
+    {in_list<WordList::Number>, tag_only<Tag::Cardinal>},
+};
+
+// The words that trigger a row by themselves rather than through a list of the word sets:
+// a token in no list and not among these triggers no row, which is most tokens.
+constexpr SmallKeyFilter kWordTriggers = [] {
+  SmallKeyFilter f;
+  for (std::string_view w : L::kLinkWords) f.add(w);
+  for (std::string_view w : L::kHourHeadWords) f.add(w);
+  for (std::string_view w : L::kHourFractionWords) f.add(w);
+  f.add(L::kMidpointWord);
+  return f;
+}();
+
+// One untagged token against the rules, in their order.
 void apply_rules(std::span<const std::string_view> tokens, std::vector<OptionalTag>& tags,
                  std::size_t i, const SemanticWordSets& sets) {
-  const std::string_view w = tokens[i];
-  const bool has_prev = i > 0;
-  const bool has_next = i + 1 < tokens.size();
-  OptionalTag prev;
-  if (has_prev) prev = tags[i - 1];
-  auto set_prev = [&](Tag t) { tags[i - 1] = t; };
-  // Every list question about w, answered by one lookup.
-  const WordListMask in = sets.lists_of(w);
-  const auto is_in = [in](WordList list) { return (in & bit(list)) != 0; };
-
-  if (is_in(WordList::TimeUnit)) {
-    tags[i] = Tag::Time;
-    if (is_numeric(prev) || prev == Tag::Fraction) set_prev(Tag::Time);
-    return;
-  }
-  if (L::is_one_of(L::kLinkWords, w)) {
-    if (has_prev && has_next && is_numeric(prev) &&
-        sets.contains(WordList::DayPart, tokens[i + 1])) {
-      set_prev(Tag::Time);
-      tags[i] = Tag::Time;
-      tags[i + 1] = Tag::Time;
+  const Site site{tokens,
+                  tags,
+                  i,
+                  sets,
+                  tokens[i],
+                  sets.lists_of(tokens[i]),
+                  i > 0,
+                  i + 1 < tokens.size(),
+                  i > 0 ? tags[i - 1] : OptionalTag()};
+  if (site.in == 0 && !kWordTriggers.may_contain(site.w)) return;
+  for (const Rule& rule : kRules) {
+    if (rule.triggers(site)) {
+      rule.act(site);
+      return;
     }
-    return;
-  }
-  if (is_in(WordList::DDayPart)) {
-    tags[i] = Tag::Time;
-    if (is_numeric(prev)) set_prev(Tag::Time);
-    return;
-  }
-  if (is_in(WordList::DayPart)) {
-    if (is_numeric(prev)) {
-      set_prev(Tag::Time);
-      tags[i] = Tag::Time;
-    }
-    return;
-  }
-  if (w == L::kMidpointWord) {
-    if (has_next && L::is_one_of(L::kMidpointComplements, tokens[i + 1])) {
-      tags[i] = Tag::Time;
-      tags[i + 1] = Tag::Time;
-    }
-    return;
-  }
-  if (L::is_one_of(L::kHourHeadWords, w)) {
-    // Reads the next token's tag before the pass reaches it: only digits, tagged by the
-    // patterns, count here, not a number word.
-    if (has_next && is_numeric(tags[i + 1])) {
-      tags[i] = Tag::Time;
-      tags[i + 1] = Tag::Time;
-    }
-    return;
-  }
-  if (is_in(WordList::Hour)) {
-    bool clock = !has_prev || L::is_one_of(L::kHourPrepositions, tokens[i - 1]);
-    if (!clock && has_next) {
-      const std::string_view next = tokens[i + 1];
-      clock = L::is_one_of(L::kLinkWords, next) || L::is_one_of(L::kHourFractionWords, next) ||
-              (sets.lists_of(next) & (bit(WordList::DayPart) | bit(WordList::DDayPart))) != 0;
-    }
-    if (clock) tags[i] = Tag::Time;
-    return;
-  }
-  if (has_prev && (prev == Tag::Time || is_numeric(prev)) &&
-      L::is_one_of(L::kHourFractionWords, w)) {
-    set_prev(Tag::Time);
-    tags[i] = Tag::Time;
-    return;
-  }
-  if (is_in(WordList::Money)) {
-    tags[i] = Tag::Money;
-    if (is_numeric(prev)) set_prev(Tag::Money);
-    return;
-  }
-  if (is_in(WordList::Unit)) {
-    tags[i] = Tag::Measure;
-    if (is_numeric(prev)) set_prev(Tag::Measure);
-    return;
-  }
-  if (is_in(WordList::Duration)) {
-    if (is_numeric(prev)) {
-      set_prev(Tag::Date);
-      tags[i] = Tag::Date;
-    }
-    return;
-  }
-  if (is_in(WordList::Date)) {
-    tags[i] = Tag::Date;
-    if (prev == Tag::Cardinal) set_prev(Tag::Date);  // a decimal is no day of the month
-    return;
-  }
-  if (is_in(WordList::Address)) {
-    tags[i] = Tag::Address;
-  } else if (is_in(WordList::Ordinal)) {
-    tags[i] = Tag::Ordinal;
-  } else if (is_in(WordList::Fraction)) {
-    tags[i] = Tag::Fraction;
-  } else if (is_in(WordList::Number)) {
-    tags[i] = Tag::Cardinal;
   }
 }
 

@@ -22,9 +22,4 @@ OptionalTag classify_token(std::string_view token);
 
 std::vector<OptionalTag> tag_semantics(std::span<const std::string_view> tokens);
 
-// Helpers of the token patterns, exposed for tests.
-std::string to_ascii_digits(std::string_view s);
-std::optional<std::uint32_t> parse_unsigned(std::string_view s) noexcept;
-bool is_year_range(std::string_view s);
-
 }  // namespace kelvora

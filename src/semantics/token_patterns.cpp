@@ -12,10 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/affix.hpp"  // kArticle
+#include "common/text_classes.hpp"
 #include "common/unicode_props.hpp"
 #include "common/utf8.hpp"
 #include "semantics/semantic_vocab.hpp"
 #include "semantics/tagger.hpp"
+#include "semantics/token_patterns.hpp"
 
 namespace kelvora {
 
@@ -23,20 +26,6 @@ namespace {
 
 constexpr char32_t kArabicDecimalSeparator = 0x066B;
 constexpr std::string_view kArabicPercentUtf8 = "\u066A";
-
-// The 23 characters that make a punctuation token.
-constexpr bool is_punct_cp(char32_t cp) noexcept {
-  switch (cp) {
-    case U'!': case U'"': case U'\'': case U'(': case U')': case U',': case U'-': case U'.':
-    case U'/': case U':': case U';': case U'?': case U'[': case U'\\': case U']': case U'{':
-    case U'}': case U'`':
-    case 0x00AB: case 0x00BB:            // guillemets
-    case 0x060C: case 0x061B: case 0x061F:  // Arabic comma, semicolon, question mark
-      return true;
-    default:
-      return false;
-  }
-}
 
 // decode_one with the one- and two-byte forms (Latin and Arabic letters, all the digits)
 // decoded in line, since every test walks the token code point by code point.
@@ -118,6 +107,7 @@ bool is_year_digits(std::string_view s) noexcept {
 // One pass over the token's code points.
 struct Profile {
   std::size_t chars = 0;
+  std::size_t digits = 0;  // of either kind
   std::size_t ascii_digits = 0;
   char first_ascii_digits[3] = {};  // the first three ASCII digits, for the phone prefixes
   std::size_t dots = 0;
@@ -136,9 +126,10 @@ Profile profile_of(std::string_view t) noexcept {
   while (pos < t.size()) {
     const char32_t cp = next_cp(t, pos);
     ++p.chars;
-    if (!is_punct_cp(cp)) p.all_punct = false;
+    if (!is_punct_char(cp)) p.all_punct = false;
     const bool digit = is_digit(cp);
     if (!digit) p.all_digits = false;
+    p.digits += digit;
     if (is_ascii_digit(cp)) {
       if (p.ascii_digits < 3) p.first_ascii_digits[p.ascii_digits] = static_cast<char>(cp);
       ++p.ascii_digits;
@@ -201,7 +192,6 @@ bool is_clock_with_tail(std::string_view t) noexcept {
 }
 
 bool is_decade(std::string_view t, const Profile& p) noexcept {
-  using semantic_lists::kArticle;
   using semantic_lists::kDecadeEnding;
   if (p.chars < 4) return false;
   const bool with_article = t.starts_with(kArticle);
@@ -255,13 +245,15 @@ bool is_year_range(std::string_view s) {
 OptionalTag classify_token(std::string_view t) {
   const Profile p = profile_of(t);
   if (p.all_punct) return SemanticTag::Punct;  // also the empty text
-  if (t.size() >= 6 && p.has_at && p.dots > 0) return SemanticTag::Email;
-  if (t.starts_with("http://") || t.starts_with("https://") || t.starts_with("www."))
-    return SemanticTag::Url;
+  if (looks_like_email(t)) return SemanticTag::Email;
+  if (is_web_address(t)) return SemanticTag::Url;
   if (is_phone(t, p)) return SemanticTag::Phone;
   if (is_percent(t)) return SemanticTag::Percent;
   if (p.dashes == 1 && is_year_range(t)) return SemanticTag::Date;
   if (is_decimal(p)) return SemanticTag::Decimal;
+  // Every test below needs a digit but the decade's "ال...ينات" form: most tokens, words
+  // without digits, end here.
+  if (p.digits == 0) return is_decade(t, p) ? OptionalTag(SemanticTag::Date) : std::nullopt;
   if (p.all_digits) {
     if (p.chars == 4 && is_year_digits(t)) return SemanticTag::Date;
     return SemanticTag::Cardinal;

@@ -43,46 +43,86 @@ constexpr char32_t map_char(char32_t cp) noexcept {
   }
 }
 
+// Where the collapser writes: UTF-8 into a std::string, or code points one per unit into a
+// caller's buffer. Both count their length in their own units.
+class Utf8Sink {
+ public:
+  explicit Utf8Sink(std::string& out) : out_(out) {}
+  std::size_t size() const noexcept { return out_.size(); }
+  void append(char32_t cp) { append_utf8(out_, cp); }
+  void resize(std::size_t n) { out_.resize(n); }
+
+ private:
+  std::string& out_;
+};
+
+template <class Unit>
+class UnitSink {
+ public:
+  explicit UnitSink(Unit* out) noexcept : out_(out) {}
+  std::size_t size() const noexcept { return n_; }
+  void append(char32_t cp) noexcept { out_[n_++] = static_cast<Unit>(cp); }
+  void resize(std::size_t n) noexcept { n_ = n; }
+
+ private:
+  Unit* out_;
+  std::size_t n_ = 0;
+};
+
 // Stage 2 as a streaming state machine, so that stage 1 can feed it one code point at a time
 // and the whole normalization stays a single pass. A code point is skipped when it repeats
 // the last one written and that one collapses (an Arabic letter, or the space); leading white
 // space is never written, and the output is cut back after the last non-white-space code point
 // at the end. That is the same as collapsing first and trimming afterwards, because white
 // space is never collapsible and so never merges with what trimming keeps.
+template <class Sink>
 class Collapser {
  public:
   // Appends to out; what out held before is left alone and counts for nothing.
-  explicit Collapser(std::string& out) : out_(out), base_(out.size()), kept_(out.size()) {}
+  explicit Collapser(Sink out) : out_(out), base_(out_.size()), kept_(out_.size()) {}
 
   void push(char32_t cp) {
     if (have_last_ && cp == last_ && (cp == kSpace || is_collapsible(cp))) return;
-    // ASCII first: most text is ASCII or Arabic, and only the ASCII white space needs a test
-    // cheaper than the property table.
-    const bool white =
-        cp < 0x80 ? (cp == kSpace || (cp >= 0x09 && cp <= 0x0D)) : is_white_space(cp);
+    const bool white = is_white_space(cp);
     if (white && out_.size() == base_) return;  // leading white space
-    append_utf8(out_, cp);
+    out_.append(cp);
     last_ = cp;
     have_last_ = true;
     if (!white) kept_ = out_.size();
   }
 
-  void finish() { out_.resize(kept_); }  // trailing white space
+  // Cuts the trailing white space; the length of the output, in the sink's units.
+  std::size_t finish() {
+    out_.resize(kept_);
+    return kept_;
+  }
 
  private:
-  std::string& out_;
+  Sink out_;
   std::size_t base_;
-  std::size_t kept_;  // byte length up to the last non-white-space code point
+  std::size_t kept_;  // length up to the last non-white-space code point
   char32_t last_ = 0;
   bool have_last_ = false;
 };
+
+// Stage 1 feeding stage 2, over code points one per unit.
+template <class Unit>
+std::size_t normalize_units(const Unit* in, std::size_t n, Unit* out) {
+  Collapser<UnitSink<Unit>> collapser{UnitSink<Unit>(out)};
+  for (std::size_t i = 0; i < n; ++i) {
+    const char32_t cp = in[i];
+    if (is_dropped(cp)) continue;
+    collapser.push(map_char(cp));
+  }
+  return collapser.finish();
+}
 
 }  // namespace
 
 std::string normalize_arabic(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  Collapser collapser(out);
+  Collapser<Utf8Sink> collapser{Utf8Sink(out)};
   std::size_t pos = 0;
   while (pos < text.size()) {
     const char32_t cp = decode_one(text, pos);
@@ -93,8 +133,18 @@ std::string normalize_arabic(std::string_view text) {
   return out;
 }
 
+std::size_t normalize_arabic(std::basic_string_view<unsigned char> text, unsigned char* out) {
+  return normalize_units(text.data(), text.size(), out);
+}
+std::size_t normalize_arabic(std::u16string_view text, char16_t* out) {
+  return normalize_units(text.data(), text.size(), out);
+}
+std::size_t normalize_arabic(std::u32string_view text, char32_t* out) {
+  return normalize_units(text.data(), text.size(), out);
+}
+
 void append_collapsed(std::u32string_view cps, std::string& out) {
-  Collapser collapser(out);
+  Collapser<Utf8Sink> collapser{Utf8Sink(out)};
   for (char32_t cp : cps) collapser.push(cp);
   collapser.finish();
 }

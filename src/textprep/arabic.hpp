@@ -6,6 +6,7 @@
 // Pure, linear, never fails.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ constexpr bool is_arabic_char(char32_t cp) noexcept {
 }
 
 std::string normalize_arabic(std::string_view text);
+// The same over code points held one per unit, 1, 2 or 4 bytes wide, written to out in the
+// same width: no code point of the result is above the largest of the text, so the width
+// always holds it. out needs room for text.size() units; returns the number written.
+std::size_t normalize_arabic(std::basic_string_view<unsigned char> text, unsigned char* out);
+std::size_t normalize_arabic(std::u16string_view text, char16_t* out);
+std::size_t normalize_arabic(std::u32string_view text, char32_t* out);
 std::string collapse_repeats(std::u32string_view cps);
 // collapse_repeats appending its result to out (trimming only what it appends), so that a
 // caller building one text from many words needs no string per word.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/embedded.hpp"
+#include "common/text_classes.hpp"  // is_web_address, looks_like_email
 #include "common/utf8.hpp"
 #include "textprep/arabic.hpp"
 #include "tokenizer/tokenizer.hpp"
@@ -88,15 +89,6 @@ constexpr bool is_ascii_digits(std::string_view s) noexcept {
     if (ch < '0' || ch > '9') return false;
   }
   return true;
-}
-
-bool is_web_address(std::string_view s) noexcept {
-  return s.starts_with("http://") || s.starts_with("https://") || s.starts_with("www.");
-}
-
-bool looks_like_email(std::string_view s) noexcept {
-  return s.size() >= 6 && s.find('@') != std::string_view::npos &&
-         s.find('.') != std::string_view::npos;
 }
 
 // Numeric data that the letter rules would corrupt: a clock time (17:30), a phone number

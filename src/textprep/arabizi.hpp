@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "lexicon/lexicon.hpp"  // TransparentStringHash
+#include "common/string_hash.hpp"
 
 namespace kelvora {
 

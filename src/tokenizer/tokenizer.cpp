@@ -7,18 +7,6 @@
 
 namespace kelvora {
 
-bool is_punct_char(char32_t cp) noexcept {
-  switch (cp) {
-    case U',': case U'.': case U'!': case U';': case U'?': case U':':
-    case U'(': case U')': case U'[': case U']': case U'{': case U'}':
-    case U'"': case U'\'': case U'-': case U'/': case U'\\': case U'`':
-    case 0x060C: case 0x061B: case 0x061F: case 0x00AB: case 0x00BB:
-      return true;
-    default:
-      return false;
-  }
-}
-
 namespace {
 
 constexpr bool is_separator(char32_t cp) noexcept {
@@ -41,44 +29,44 @@ inline bool is_letter(char32_t cp) noexcept { return is_ascii_letter(cp) || is_a
 // The most digits a phone number may hold; a scan that has seen more can stop.
 constexpr std::size_t kMaxPhoneDigits = 13;
 
+// Works on code points stored one per unit of type Unit; at(i) widens the unit.
+template <class Unit>
 class Tokenizer {
  public:
-  explicit Tokenizer(std::string_view text) : text_(decode_with_offsets(text)), n_(text_.size()) {}
+  explicit Tokenizer(std::basic_string_view<Unit> text) : c_(text.data()), n_(text.size()) {}
 
-  std::vector<Token> run() {
-    std::vector<Token> out;
-    const auto& c = text_.cps;
+  std::vector<TokenSpan> run() {
+    std::vector<TokenSpan> out;
+    // A token needs at least one code point and most are followed by a separator: a sixth
+    // of the length is enough for ordinary text without a second allocation.
+    out.reserve(n_ / 6 + 1);
     std::size_t word_start = 0;
     bool in_word = false;
-    auto flush = [&](std::size_t end) {
-      if (in_word) {
-        out.push_back(Token{std::string(text_.slice(word_start, end)), word_start, false});
-        in_word = false;
-      }
-    };
     std::size_t i = 0;
     while (i < n_) {
       if (!in_word) {
         if (std::size_t end = match_span(i); end != 0) {
-          out.push_back(Token{std::string(text_.slice(i, end)), i, false});
+          out.push_back(TokenSpan{i, end, false});
           i = end;
           continue;
         }
       }
-      const char32_t cp = c[i];
+      const char32_t cp = at(i);
       if (is_separator(cp)) {
-        flush(i);
+        if (in_word) out.push_back(TokenSpan{word_start, i, false});
+        in_word = false;
       } else if ((cp == U'.' && is_decimal_point(i)) || (cp == U':' && is_clock_colon(i))) {
         start_word(in_word, word_start, i);
       } else if (is_punct_char(cp)) {
-        flush(i);
-        out.push_back(Token{std::string(text_.slice(i, i + 1)), i, true});
+        if (in_word) out.push_back(TokenSpan{word_start, i, false});
+        in_word = false;
+        out.push_back(TokenSpan{i, i + 1, true});
       } else {
         start_word(in_word, word_start, i);
       }
       ++i;
     }
-    flush(n_);
+    if (in_word) out.push_back(TokenSpan{word_start, n_, false});
     return out;
   }
 
@@ -90,7 +78,7 @@ class Tokenizer {
     }
   }
 
-  char32_t at(std::size_t i) const noexcept { return text_.cps[i]; }
+  char32_t at(std::size_t i) const noexcept { return static_cast<char32_t>(c_[i]); }
 
   bool is_decimal_point(std::size_t i) const noexcept {
     return i > 0 && i + 1 < n_ && is_digit(at(i - 1)) && is_digit(at(i + 1));
@@ -119,6 +107,9 @@ class Tokenizer {
     return match_phone(i);
   }
 
+  // The recognisers below find where an e-mail or web address ends in running text. They are
+  // not the whole-token tests of common/text_classes.hpp (is_web_address, looks_like_email),
+  // and cannot be: those look at a token the tokenizer has already cut.
   std::size_t match_email(std::size_t i) const noexcept {
     if (at(i) == U'@') return 0;  // nothing before the "@"
     std::size_t j = i;
@@ -158,8 +149,11 @@ class Tokenizer {
   }
 
   bool has_prefix(std::size_t i, std::u32string_view prefix) const noexcept {
-    return i + prefix.size() <= n_ &&
-           std::u32string_view(text_.cps).substr(i, prefix.size()) == prefix;
+    if (i + prefix.size() > n_) return false;
+    for (std::size_t k = 0; k < prefix.size(); ++k) {
+      if (at(i + k) != prefix[k]) return false;
+    }
+    return true;
   }
 
   // Everything up to the first white space, less a tail of sentence punctuation.
@@ -229,12 +223,59 @@ class Tokenizer {
     return (mobile || country) ? e : 0;
   }
 
-  DecodedText text_;
+  const Unit* c_;
   std::size_t n_;
 };
 
 }  // namespace
 
-std::vector<Token> tokenize(std::string_view text) { return Tokenizer(text).run(); }
+std::vector<TokenSpan> token_spans(std::basic_string_view<unsigned char> text) {
+  return Tokenizer<unsigned char>(text).run();
+}
+std::vector<TokenSpan> token_spans(std::u16string_view text) {
+  return Tokenizer<char16_t>(text).run();
+}
+std::vector<TokenSpan> token_spans(std::u32string_view text) {
+  return Tokenizer<char32_t>(text).run();
+}
+
+std::vector<Token> tokens_of_spans(std::string_view utf8, const std::vector<TokenSpan>& spans) {
+  std::vector<Token> out;
+  out.reserve(spans.size());
+  std::size_t cp = 0;   // code points before pos
+  std::size_t pos = 0;  // byte offset
+  const auto advance_to = [&](std::size_t target) {
+    while (cp < target && pos < utf8.size()) {
+      const auto b = static_cast<unsigned char>(utf8[pos]);
+      if (b < 0x80) {
+        ++pos;
+      } else if (b >= 0xC2 && b < 0xE0 && pos + 1 < utf8.size() &&
+                 (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
+        pos += 2;  // a well-formed two-byte letter (Arabic, Latin-1) without the decoder
+      } else {
+        decode_one(utf8, pos);
+      }
+      ++cp;
+    }
+  };
+  for (const TokenSpan& s : spans) {
+    advance_to(s.begin);
+    const std::size_t start = pos;
+    advance_to(s.end);
+    out.push_back(Token{std::string(utf8.substr(start, pos - start)), s.begin, s.is_punct});
+  }
+  return out;
+}
+
+std::vector<Token> tokenize(std::string_view text) {
+  const DecodedText decoded = decode_with_offsets(text);
+  const std::vector<TokenSpan> spans = token_spans(std::u32string_view(decoded.cps));
+  std::vector<Token> out;
+  out.reserve(spans.size());
+  for (const TokenSpan& s : spans) {
+    out.push_back(Token{std::string(decoded.slice(s.begin, s.end)), s.begin, s.is_punct});
+  }
+  return out;
+}
 
 }  // namespace kelvora

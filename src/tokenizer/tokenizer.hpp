@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text_classes.hpp"  // is_punct_char
+
 namespace kelvora {
 
 struct Token {
@@ -21,7 +23,24 @@ struct Token {
 
 std::vector<Token> tokenize(std::string_view text);
 
-// The 23 punctuation characters that stand as tokens of their own.
-bool is_punct_char(char32_t cp) noexcept;
+// A token as a run of code points [begin, end) of the text; the same tokens as tokenize().
+struct TokenSpan {
+  std::size_t begin;
+  std::size_t end;
+  bool is_punct;
+};
+
+// The tokens of a text given as code points, one per code unit, in any of the three widths
+// a caller may hold them in (1, 2 or 4 bytes), so that it need not be converted to UTF-8
+// first. A 2-byte unit is a code point of its own, never half of a surrogate pair.
+std::vector<TokenSpan> token_spans(std::basic_string_view<unsigned char> text);
+std::vector<TokenSpan> token_spans(std::u16string_view text);
+std::vector<TokenSpan> token_spans(std::u32string_view text);
+
+// The Token records of spans found over the code points of utf8 (decoded the way tokenize()
+// decodes it): a caller that already holds the code points tokenizes them there and needs
+// only this walk over the bytes, not a second decoding. Equal to tokenize(utf8) for the spans
+// of its code points.
+std::vector<Token> tokens_of_spans(std::string_view utf8, const std::vector<TokenSpan>& spans);
 
 }  // namespace kelvora

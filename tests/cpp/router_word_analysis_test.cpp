@@ -9,6 +9,7 @@
 
 #include "lexicon/lexicon.hpp"
 #include "router/word_analysis.hpp"
+#include "router/taa_marbuta.hpp"
 
 namespace kelvora {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "semantics/semantic_tag.hpp"
 #include "semantics/tagger.hpp"
+#include "semantics/token_patterns.hpp"
 
 namespace kelvora {
 namespace {

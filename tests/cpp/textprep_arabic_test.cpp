@@ -1,6 +1,7 @@
 // Arabic normalization: the character mapping, the collapse of runs and spaces, trimming.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -156,6 +157,46 @@ TEST(NormalizeArabic, ResultIsAFixedPoint) {
     if (!out.empty()) {
       EXPECT_FALSE(is_white_space(out.front()));
       EXPECT_FALSE(is_white_space(out.back()));
+    }
+  }
+}
+
+// The versions over code points held 1, 2 or 4 bytes wide must give the UTF-8 version's
+// result, each in every width that holds its text.
+TEST(NormalizeArabic, EveryUnitWidthGivesTheUtf8Result) {
+  const std::u32string alphabet =
+      U"\u0627\u0623\u0622\u0625\u0647\u06CC\u064B\u0651\u0640\u0670\u0661 a\t\u00A0"
+      U"\u00E9\u3000\U0001F602";
+  std::mt19937 rng(777);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 20);
+  for (int round = 0; round < 3000 && !HasFailure(); ++round) {
+    std::u32string in;
+    // Narrow texts too: one round in three draws from the Latin-1 part of the alphabet only.
+    const bool narrow = round % 3 == 0;
+    for (int k = length(rng); k > 0; --k) {
+      char32_t cp = alphabet[pick(rng)];
+      if (narrow && cp > 0xFF) cp = U'a';
+      in.push_back(cp);
+    }
+    const std::u32string want = decode_utf8(normalize_arabic(u8(in)));
+    SCOPED_TRACE(u8(in));
+    char32_t widest = 0;
+    for (char32_t c : in) widest = std::max(widest, c);
+    std::u32string out32(in.size(), 0);
+    out32.resize(normalize_arabic(std::u32string_view(in), out32.data()));
+    EXPECT_EQ(out32, want);
+    if (widest <= 0xFFFF) {
+      const std::u16string in16(in.begin(), in.end());
+      std::u16string out16(in.size(), 0);
+      out16.resize(normalize_arabic(std::u16string_view(in16), out16.data()));
+      EXPECT_EQ(std::u32string(out16.begin(), out16.end()), want);
+    }
+    if (widest <= 0xFF) {
+      const std::basic_string<unsigned char> in8(in.begin(), in.end());
+      std::basic_string<unsigned char> out8(in.size(), 0);
+      out8.resize(normalize_arabic(std::basic_string_view<unsigned char>(in8), out8.data()));
+      EXPECT_EQ(std::u32string(out8.begin(), out8.end()), want);
     }
   }
 }

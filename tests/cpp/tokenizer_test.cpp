@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -278,6 +279,71 @@ TEST(Tokenizer, AgreesWithReferenceOnRandomText) {
     for (int k = length(rng); k > 0; --k) s += alphabet[pick(rng)];
     expect_same_as_reference(s);
     if (HasFailure()) return;
+  }
+}
+
+// token_spans over code points held 1, 2 or 4 bytes wide must cut the same tokens as
+// tokenize() over UTF-8. Each text is given in every width that can hold all of it.
+void expect_spans_match_tokens(const std::string& utf8) {
+  const std::vector<Token> tokens = tokenize(utf8);
+  const std::u32string cps = decode_utf8(utf8);
+  char32_t widest = 0;
+  for (char32_t c : cps) widest = std::max(widest, c);
+  std::vector<std::vector<TokenSpan>> runs;
+  runs.push_back(token_spans(std::u32string_view(cps)));
+  if (widest <= 0xFFFF) {
+    const std::u16string units(cps.begin(), cps.end());
+    runs.push_back(token_spans(std::u16string_view(units)));
+  }
+  if (widest <= 0xFF) {
+    const std::basic_string<unsigned char> units(cps.begin(), cps.end());
+    runs.push_back(token_spans(std::basic_string_view<unsigned char>(units)));
+  }
+  // The byte walk that turns spans back into tokens, malformed bytes included.
+  const std::vector<Token> walked = tokens_of_spans(utf8, runs.front());
+  ASSERT_EQ(walked.size(), tokens.size()) << utf8;
+  for (std::size_t k = 0; k < walked.size(); ++k) {
+    EXPECT_EQ(walked[k].text, tokens[k].text) << utf8 << " #" << k;
+    EXPECT_EQ(walked[k].char_offset, tokens[k].char_offset) << utf8 << " #" << k;
+    EXPECT_EQ(walked[k].is_punct, tokens[k].is_punct) << utf8 << " #" << k;
+  }
+  for (std::size_t width = 0; width < runs.size(); ++width) {
+    const std::vector<TokenSpan>& spans = runs[width];
+    ASSERT_EQ(spans.size(), tokens.size()) << utf8 << " run " << width;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      // Offsets and lengths in code points: malformed bytes keep their bytes in a token
+      // text but count one code point each, like U+FFFD in the code points.
+      EXPECT_EQ(spans[k].end - spans[k].begin, count_code_points(tokens[k].text))
+          << utf8 << " run " << width << " #" << k;
+      EXPECT_EQ(spans[k].begin, tokens[k].char_offset) << utf8 << " run " << width << " #" << k;
+      EXPECT_EQ(spans[k].is_punct, tokens[k].is_punct) << utf8 << " run " << width << " #" << k;
+    }
+  }
+}
+
+TEST(TokenSpans, EveryUnitWidthCutsTheTokensOfTheUtf8Text) {
+  const std::vector<std::string> cases = {
+      "",
+      "salam, labas? 3.5 10:30 a.b@gmail.com www.hespress.com. 06 12 34 56 78",
+      "caf\u00e9 \u00abok\u00bb na\u00efve",                // fits one byte
+      "\u0633\u0644\u0627\u0645 \u060c 0612345678 \u0663.\u0665",  // two bytes
+      "\U0001F602 hello \U0001F1F2\U0001F1E6 \u061f x@y.ma",  // four bytes
+      "\u00a0www.a.b\u3000+212 6 12 34 56 78\u2003",
+      // Malformed UTF-8: every byte of a broken sequence is one U+FFFD code point.
+      "a\xD8 b\xE0\x80, \xFF\xFE c\xD9\x84\xD9",
+  };
+  for (const auto& c : cases) expect_spans_match_tokens(c);
+  // The random texts of the reference comparison, in every width they fit.
+  const std::vector<std::string> alphabet = {"0", "6", "2", " ", "-", "(", "+", ".", ":", "@",
+                                             "w", "h", "t", "p", "/", "\u00e9", "\u00bb",
+                                             "\u0633", "\u0663", "\u00A0", "\U0001F602", "!"};
+  std::mt19937 rng(54321);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 30);
+  for (int round = 0; round < 5000 && !HasFailure(); ++round) {
+    std::string s;
+    for (int k = length(rng); k > 0; --k) s += alphabet[pick(rng)];
+    expect_spans_match_tokens(s);
   }
 }
 

@@ -131,3 +131,23 @@ def test_no_phrase_fails(phrase):
          "lang": a["entries"][0]["lang"] if a["entries"] else None} for a in full]
     assert kelvora.analyze(phrase, mode="codeswitch") == kelvora.run_codeswitch(phrase)
     assert kelvora.analyze(phrase, mode="ner") == kelvora.run_ner(phrase)
+
+
+# Token texts are cut out of the phrase only when the tokens are the phrase's own; when the
+# Arabizi transliteration wins, they are its Arabic words. Both cases in every storage width
+# (ASCII, Latin-1 with "é", two bytes with an Arabic word, four with an emoji).
+@pytest.mark.parametrize("tail", ["", " é", " واش", " 😀"])
+@pytest.mark.parametrize("phrase", ["salam 3likom khoya", "salam, labas"])
+def test_codeswitch_token_texts_match_the_analysis_they_come_from(phrase, tail):
+    text = phrase + tail
+    result = kelvora.run_codeswitch(text)
+    transliterated = [t["token"] for t in kelvora.analyze(kelvora.arabizi_to_arabic(text))]
+    own = [t["text"] for t in kelvora.tokenize(text)]
+    tokens = [t["token"] for t in result["tokens"]]
+    assert tokens in (own, transliterated)
+    # Digits 2 to 9 make the transliteration win whenever it covers more of the lexicon.
+    if "3" in phrase:
+        assert tokens == transliterated and tokens != own
+    else:
+        assert tokens == own
+    assert [s["text"] for s in result["spans"]][0].split(" ")[0] == tokens[0]

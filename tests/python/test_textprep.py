@@ -132,3 +132,33 @@ def test_never_fail_and_normalize_record_shape(text):
 def test_normalize_arabic_is_idempotent(text):
     once = kelvora.normalize_arabic(text)
     assert kelvora.normalize_arabic(once) == once
+
+
+# normalize_arabic reads the str in the width CPython stores it in; widening a text with a
+# trailing emoji (4 bytes per code point) must leave the normalized rest as it was.
+@pytest.mark.parametrize("text", [
+    "salam  labas",              # ASCII
+    "café  très",                # Latin-1
+    " أهلاً   بيك ههههه",        # two bytes
+])
+def test_normalize_arabic_does_not_depend_on_storage_width(text):
+    assert kelvora.normalize_arabic(text + " 😀") == kelvora.normalize_arabic(text) + " 😀"
+
+
+def test_normalize_arabic_returns_a_new_str_and_refuses_lone_surrogates():
+    text = "كتاب مزيان"  # nothing to change
+    result = kelvora.normalize_arabic(text)
+    assert result == text and result is not text
+    with pytest.raises(UnicodeEncodeError):
+        kelvora.normalize_arabic("كتاب \ud800")
+
+
+# normalize()["original"] is the text rebuilt from its UTF-8, through the module's own
+# builder for one- to three-byte sequences and CPython's decoder for the rest.
+@pytest.mark.parametrize("text", [
+    "", "a", "é", "ش", "salam", "café", "ÿé", "واش نتا", "€ 5", "ﷺ ﻻ", "ऄa", "mixed é ش €",
+    "😀", "a😀b", "واش 😀", "\x00\x7f\x80", "\u07ff\u0800\uffff", "\ud7ff\ue000",
+])
+def test_result_strings_are_the_text_rebuilt(text):
+    original = kelvora.normalize(text)["original"]
+    assert type(original) is str and original == text

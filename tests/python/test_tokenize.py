@@ -1,4 +1,5 @@
 """tokenize() as Python sees it: dict shape, str-index offsets, and that no text fails."""
+import pytest
 from hypothesis import given, settings, strategies as st
 
 import kelvora
@@ -41,3 +42,41 @@ def test_tokens_are_ordered_unchanged_slices_of_the_input(text):
         assert text[start:start + len(t["text"])] == t["text"]
         assert t["is_punct"] == (len(t["text"]) == 1 and t["text"] in ",.!;?:()[]{}\"'-/\\`،؛؟«»")
         previous_end = start + len(t["text"])
+
+
+# The module reads a str in the width CPython stores it in (1, 2 or 4 bytes per code point).
+# Appending " 😀" widens the storage to 4 bytes and adds one token at the end, so the tokens of
+# each narrower text must come back unchanged from its widened twin.
+@pytest.mark.parametrize("text", [
+    "salam, labas? 3.5 10:30 a.b@gmail.com",   # ASCII
+    "café «très» 06 12 34 56 78 www.x.ma.",     # Latin-1
+    "واش نتا مزيان؟ ٣.٥ +212 6 12 34 56 78",    # two bytes
+])
+@pytest.mark.parametrize("function", ["tokenize", "analyze", "run_ner"])
+def test_results_do_not_depend_on_storage_width(text, function):
+    call = getattr(kelvora, function)
+    narrow, wide = call(text), call(text + " 😀")
+    if function == "run_ner":
+        narrow, wide = narrow["tokens"], wide["tokens"]
+    assert len(wide) == len(narrow) + 1
+    assert wide[:-1] == narrow
+
+
+class Text(str):
+    pass
+
+
+@pytest.mark.parametrize("function", ["tokenize", "analyze", "run_ner"])
+def test_token_texts_are_new_str_objects(function):
+    # A text that is one token whole: its token text is equal to the input, never the input.
+    for text in ["salamlabasbikhir", "السلامعليكم", "😀😀😀😀", Text("salamlabasbikhir")]:
+        result = getattr(kelvora, function)(text)
+        tokens = result["tokens"] if function == "run_ner" else result
+        token = tokens[0]["text" if function == "tokenize" else "token"]
+        assert type(token) is str and token == text and token is not text
+
+
+@pytest.mark.parametrize("function", ["tokenize", "analyze", "run_ner"])
+def test_lone_surrogate_raises_the_interpreters_encode_error(function):
+    with pytest.raises(UnicodeEncodeError):
+        getattr(kelvora, function)("salam \ud800 labas")
