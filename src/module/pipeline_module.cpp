@@ -31,12 +31,35 @@ constexpr const char* kKeyNames[kKeyCount] = {
     "token_indices", "ner_tag"};
 PyObject* g_keys[kKeyCount] = {};
 
+// Records are copies of templates that hold their keys in order (values None): a copy of a
+// small dict is cheaper than inserting every key anew.
+enum Record : int { kTokenRecord, kSpanRecord, kSwitchTokenRecord, kEntityRecord, kNerTokenRecord, kRecordCount };
+PyObject* g_templates[kRecordCount] = {};
+
 bool intern_keys() noexcept {
   for (int k = 0; k < kKeyCount; ++k) {
     if (!g_keys[k] && !(g_keys[k] = PyUnicode_InternFromString(kKeyNames[k]))) return false;
   }
+  const std::initializer_list<Key> layouts[kRecordCount] = {
+      {kText, kIsPunct, kCharOffset, kEnd},
+      {kText, kLang, kStart, kEnd},
+      {kToken, kIndex, kLang, kLatin, kConfidence, kStart, kEnd, kArabic},
+      {kText, kEntityType, kStart, kEnd, kTokenIndices, kConfidence},
+      {kToken, kIndex, kNerTag},
+  };
+  for (int r = 0; r < kRecordCount; ++r) {
+    if (g_templates[r]) continue;
+    Ref d(PyDict_New());
+    if (!d) return false;
+    for (Key k : layouts[r]) {
+      if (PyDict_SetItem(d.get(), g_keys[k], Py_None) != 0) return false;
+    }
+    g_templates[r] = d.release();
+  }
   return true;
 }
+
+Ref record(Record r) noexcept { return Ref(PyDict_Copy(g_templates[r])); }
 
 bool put(PyObject* d, Key k, Ref value) noexcept {
   if (!value) return fail();
@@ -44,9 +67,6 @@ bool put(PyObject* d, Key k, Ref value) noexcept {
 }
 
 Ref size(std::size_t n) noexcept { return Ref(PyLong_FromSize_t(n)); }
-// A dict with room for its keys from the start: a code-switch token has eight, past the five
-// that a new dict holds before it grows.
-Ref dict_for(Py_ssize_t keys) noexcept { return Ref(_PyDict_NewPresized(keys)); }
 Ref real(double x) noexcept { return Ref(PyFloat_FromDouble(x)); }
 Ref none() noexcept { return Ref::borrow(Py_None); }
 Ref optional_text(std::string_view s) noexcept { return s.empty() ? none() : str(s); }
@@ -132,14 +152,17 @@ std::shared_ptr<const PipelineAnalysis> analysis_of(PyObject* self, std::string_
   return analysis;
 }
 
-Ref original(const PipelineAnalysis& a, std::size_t start, std::size_t end) noexcept {
-  return str(a.slice(start, end));
+// The original text of a span: cut out of the caller's str when the call has it (every
+// offset counts its code points), else decoded from the analysis's copy of the phrase.
+Ref original(const PipelineAnalysis& a, std::size_t start, std::size_t end,
+             const CodeUnits* units) noexcept {
+  return units ? units->slice(start, end) : str(a.slice(start, end));
 }
 
-Ref tokens_dict_list(const PipelineAnalysis& a) noexcept {
+Ref tokens_dict_list(const PipelineAnalysis& a, const CodeUnits* units) noexcept {
   return list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
-    Ref d(PyDict_New());
-    if (!d || !put(d.get(), kText, original(a, t.start, t.end)) ||
+    Ref d = record(kTokenRecord);
+    if (!d || !put(d.get(), kText, original(a, t.start, t.end, units)) ||
         !put(d.get(), kIsPunct, Ref::borrow(t.kind == pipeline::TokenKind::Punct ? Py_True : Py_False)) ||
         !put(d.get(), kCharOffset, size(t.start)) || !put(d.get(), kEnd, size(t.end)))
       return Ref();
@@ -149,7 +172,8 @@ Ref tokens_dict_list(const PipelineAnalysis& a) noexcept {
 
 // The full token analysis of the fixed module, on the original text, with the span's end, the
 // Arabic reading analysed and the token's language.
-Ref analysis_dict(const PipelineAnalysis& a, const pipeline::PipelineToken& t) noexcept {
+Ref analysis_dict(const PipelineAnalysis& a, const pipeline::PipelineToken& t,
+                  const CodeUnits* units = nullptr) noexcept {
   TokenAnalysis copy = t.analysis;
   copy.token = std::string(a.slice(t.start, t.end));
   copy.char_offset = t.start;
@@ -160,11 +184,11 @@ Ref analysis_dict(const PipelineAnalysis& a, const pipeline::PipelineToken& t) n
   return d;
 }
 
-Ref code_switch_dict(const PipelineAnalysis& a) noexcept {
+Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units) noexcept {
   const pipeline::PipelineCodeSwitch cs = pipeline::code_switch(a);
   Ref spans = list_of(cs.spans, [&](const pipeline::PipelineSpan& s) {
-    Ref d(PyDict_New());
-    if (!d || !put(d.get(), kText, original(a, s.start, s.end)) || !put(d.get(), kLang, label_of(s.lang)) ||
+    Ref d = record(kSpanRecord);
+    if (!d || !put(d.get(), kText, original(a, s.start, s.end, units)) || !put(d.get(), kLang, label_of(s.lang)) ||
         !put(d.get(), kStart, size(s.start)) || !put(d.get(), kEnd, size(s.end)))
       return Ref();
     return d;
@@ -172,11 +196,11 @@ Ref code_switch_dict(const PipelineAnalysis& a) noexcept {
   if (!spans) return spans;
   std::size_t index = 0;
   Ref tokens = list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
-    Ref d = dict_for(8);
+    Ref d = record(kSwitchTokenRecord);
     const auto& entries = t.analysis.entries;
     const bool latin = !entries.empty() && entries.front().latin_word;
     if (!d) return d;
-    Ref token = original(a, t.start, t.end);
+    Ref token = original(a, t.start, t.end, units);
     if (!token) return Ref();
     // An Arabic-script token is its own reading: the one str serves both keys.
     Ref arabic = t.arabic == a.slice(t.start, t.end) ? Ref::borrow(token.get()) : optional_text(t.arabic);
@@ -203,9 +227,10 @@ Ref code_switch_dict(const PipelineAnalysis& a) noexcept {
   return d;
 }
 
-Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner) noexcept {
+Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner,
+             const CodeUnits* units) noexcept {
   Ref entities = list_of(ner.entities, [&](const pipeline::PipelineEntity& e) {
-    Ref d = dict_for(6);
+    Ref d = record(kEntityRecord);
     Ref indices(PyList_New(static_cast<Py_ssize_t>(e.last - e.first + 1)));
     if (!indices) return Ref();
     for (std::size_t k = e.first; k <= e.last; ++k) {
@@ -213,7 +238,7 @@ Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner) noexce
       if (!i) return Ref();
       PyList_SET_ITEM(indices.get(), static_cast<Py_ssize_t>(k - e.first), i.release());
     }
-    if (!d || !put(d.get(), kText, original(a, e.start, e.end)) ||
+    if (!d || !put(d.get(), kText, original(a, e.start, e.end, units)) ||
         !put(d.get(), kEntityType, label_of(e.type)) || !put(d.get(), kStart, size(e.start)) ||
         !put(d.get(), kEnd, size(e.end)) || !put(d.get(), kTokenIndices, std::move(indices)) ||
         !put(d.get(), kConfidence, real(e.confidence)))
@@ -225,8 +250,8 @@ Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner) noexce
   if (!tokens) return tokens;
   for (std::size_t i = 0; i < a.tokens.size(); ++i) {
     const auto& t = a.tokens[i];
-    Ref d(PyDict_New());
-    if (!d || !put(d.get(), kToken, original(a, t.start, t.end)) || !put(d.get(), kIndex, size(i)) ||
+    Ref d = record(kNerTokenRecord);
+    if (!d || !put(d.get(), kToken, original(a, t.start, t.end, units)) || !put(d.get(), kIndex, size(i)) ||
         !put(d.get(), kNerTag, ner.tags[i] ? label_of(*ner.tags[i]) : none()))
       return Ref();
     PyList_SET_ITEM(tokens.get(), static_cast<Py_ssize_t>(i), d.release());
@@ -305,24 +330,29 @@ void pipeline_dealloc(PyObject* self) {
   Py_TYPE(self)->tp_free(self);
 }
 
+// The one text argument as UTF-8 for the core, and as its code units for cutting texts out.
 bool one_text(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-              std::string_view& text) {
+              std::string_view& text, CodeUnits& units) {
   PyObject* slots[1];
-  return bind(sig, args, nargs, kwnames, slots) && to_text(sig.params[0], slots[0], text);
+  if (!bind(sig, args, nargs, kwnames, slots) || !to_text(sig.params[0], slots[0], text)) return false;
+  units = CodeUnits::of(slots[0]);
+  return true;
 }
 
 PyObject* tokenize_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     std::string_view text;
-    if (!one_text(kTokenize, args, nargs, kwnames, text)) return nullptr;
-    return tokens_dict_list(pipeline::analyze_phrase(vocab_of(self), text)).release();
+    CodeUnits units;
+    if (!one_text(kTokenize, args, nargs, kwnames, text, units)) return nullptr;
+    return tokens_dict_list(pipeline::analyze_phrase(vocab_of(self), text), &units).release();
   });
 }
 
 PyObject* lookup_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     std::string_view word;
-    if (!one_text(kLookup, args, nargs, kwnames, word)) return nullptr;
+    CodeUnits units;
+    if (!one_text(kLookup, args, nargs, kwnames, word, units)) return nullptr;
     const PipelineAnalysis a = pipeline::analyze_phrase(vocab_of(self), word);
     if (a.tokens.size() == 1) return analysis_dict(a, a.tokens.front()).release();
     // Not one token (empty, or several words): the word as a whole, like the fixed lookup.
@@ -348,17 +378,18 @@ PyObject* analyze_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs
         !to_string_list(Param::Fields, slots[2], fields))
       return nullptr;
     const Vocabulary& v = vocab_of(self);
+    const CodeUnits units = CodeUnits::of(slots[0]);
     const auto shared = analysis_of(self, phrase);
     const PipelineAnalysis& a = *shared;
     switch (parse_analyze_mode(mode)) {
       case AnalyzeMode::Ner:
-        return ner_dict(a, pipeline::find_entities(v, a)).release();
+        return ner_dict(a, pipeline::find_entities(v, a), &units).release();
       case AnalyzeMode::CodeSwitch:
-        return code_switch_dict(a).release();
+        return code_switch_dict(a, &units).release();
       case AnalyzeMode::Compact:
         return list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
                  Ref d(PyDict_New());
-                 if (!d || !put(d.get(), kToken, original(a, t.start, t.end)) ||
+                 if (!d || !put(d.get(), kToken, original(a, t.start, t.end, &units)) ||
                      !put(d.get(), kIndex, size(t.analysis.index)) || !put(d.get(), kLang, label_of(t.lang)))
                    return Ref();
                  return d;
@@ -382,8 +413,9 @@ PyObject* analyze_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 PyObject* run_codeswitch_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     std::string_view phrase;
-    if (!one_text(kRunCodeswitch, args, nargs, kwnames, phrase)) return nullptr;
-    return code_switch_dict(*analysis_of(self, phrase)).release();
+    CodeUnits units;
+    if (!one_text(kRunCodeswitch, args, nargs, kwnames, phrase, units)) return nullptr;
+    return code_switch_dict(*analysis_of(self, phrase), &units).release();
   });
 }
 
@@ -397,10 +429,11 @@ PyObject* run_ner_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs
         !to_string_list(Param::Labels, slots[1], labels) || !to_config(Param::Config, slots[2], config))
       return nullptr;
     const Vocabulary& v = vocab_of(self);
+    const CodeUnits units = CodeUnits::of(slots[0]);
     const auto a = analysis_of(self, phrase, config);
     pipeline::PipelineNer ner = pipeline::find_entities(v, *a, config.disable_ner_triggers);
     if (labels) pipeline::filter_entities(ner, *labels);
-    return ner_dict(*a, ner).release();
+    return ner_dict(*a, ner, &units).release();
   });
 }
 
@@ -470,7 +503,11 @@ PyObject* run_ner_batch_method(PyObject* self, PyObject* const* args, Py_ssize_t
       if (labels) pipeline::filter_entities(results[i], *labels);
     });
     std::size_t i = 0;
-    return list_of(results, [&](const pipeline::PipelineNer& r) { return ner_dict(analyses[i++], r); })
+    return list_of(results, [&](const pipeline::PipelineNer& r) {
+             const CodeUnits units = CodeUnits::of(keep[i].get());
+             const PipelineAnalysis& a = analyses[i++];
+             return ner_dict(a, r, &units);
+           })
         .release();
   });
 }
@@ -491,7 +528,11 @@ PyObject* run_codeswitch_batch_method(PyObject* self, PyObject* const* args, Py_
     std::vector<PipelineAnalysis> analyses(phrases.size());
     run_without_lock(phrases.size(), threads,
                      [&](std::size_t i) { analyses[i] = pipeline::analyze_phrase(v, phrases[i]); });
-    return list_of(analyses, [&](const PipelineAnalysis& a) { return code_switch_dict(a); }).release();
+    std::size_t i = 0;
+    return list_of(analyses, [&](const PipelineAnalysis& a) {
+             const CodeUnits units = CodeUnits::of(keep[i++].get());
+             return code_switch_dict(a, &units);
+           }).release();
   });
 }
 
