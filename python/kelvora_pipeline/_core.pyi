@@ -1,9 +1,22 @@
 # Type information for the pipeline's extension type. Records are those of the kelvora module
-# with the fields the pipeline adds: every offset indexes the original phrase.
+# (the entity records and spans are the very same types) with the fields the pipeline adds:
+# every offset indexes the original phrase.
 from collections.abc import Sequence
 from typing import Self, TypedDict
 
-from kelvora import Entry, EntityType, FieldName, Language, Mode, NerConfig, SemanticTag, Stem
+from kelvora import (
+    CodeSwitchSpan,
+    CodeSwitchStats,
+    Entry,
+    EntityType,
+    FieldName,
+    Language,
+    Mode,
+    NerConfig,
+    NerResult,
+    SemanticTag,
+    Stem,
+)
 
 class Token(TypedDict):
     text: str
@@ -23,12 +36,6 @@ class TokenAnalysis(TypedDict):
     arabic: str | None  # the Arabic-script reading that was analysed
     lang: Language
 
-class CodeSwitchSpan(TypedDict):
-    text: str
-    lang: Language
-    start: int
-    end: int
-
 class CodeSwitchToken(TypedDict):
     token: str
     index: int
@@ -39,37 +46,10 @@ class CodeSwitchToken(TypedDict):
     end: int
     arabic: str | None
 
-class CodeSwitchStats(TypedDict):
-    darija: float
-    fr: float
-    en: float
-    es: float
-    num: float
-    punct: float
-    other: float
-    unknown: float
-
 class CodeSwitchResult(TypedDict):
     spans: list[CodeSwitchSpan]
     tokens: list[CodeSwitchToken]
     stats: CodeSwitchStats
-
-class Entity(TypedDict):
-    text: str
-    entity_type: EntityType
-    start: int
-    end: int
-    token_indices: list[int]
-    confidence: float
-
-class NerToken(TypedDict):
-    token: str
-    index: int
-    ner_tag: EntityType | None
-
-class NerResult(TypedDict):
-    entities: list[Entity]
-    tokens: list[NerToken]
 
 class Pipeline:
     def __new__(cls, lexicons: Sequence[tuple[str, str]], gazetteers: Sequence[tuple[str, str]],

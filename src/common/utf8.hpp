@@ -38,4 +38,9 @@ std::string encode_utf8(std::u32string_view cps);
 
 std::size_t count_code_points(std::string_view bytes) noexcept;
 
+// "line L column C" (1-based) of a byte offset in a document, for its error messages. Columns
+// count code points, the way an editor shows them: in an Arabic document a byte column would
+// be twice too large.
+std::string line_and_column(std::string_view text, std::size_t offset);
+
 }  // namespace kelvora

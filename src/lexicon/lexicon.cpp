@@ -82,26 +82,9 @@ bool is_json_whitespace(char c) noexcept {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// 1-based line and column of a byte offset. Columns count code points, the way an editor
-// shows them: most of the document is Arabic, where a byte column would be twice too large.
-std::string position_text(std::string_view text, std::size_t offset) {
-  if (offset > text.size()) offset = text.size();
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < offset; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b == '\n') {
-      ++line;
-      column = 1;
-    } else if ((b & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + " column " + std::to_string(column);
-}
 
 [[noreturn]] void fail_at(std::string_view text, std::size_t offset, const std::string& kind) {
-  throw InternalError(std::string(kErrorPrefix) + kind + " at " + position_text(text, offset));
+  throw InternalError(std::string(kErrorPrefix) + kind + " at " + line_and_column(text, offset));
 }
 
 std::string syntax_error(error_code code) {

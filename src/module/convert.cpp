@@ -90,19 +90,6 @@ Ref boolean(bool b) noexcept { return Ref::borrow(b ? Py_True : Py_False); }
 
 Ref new_dict() noexcept { return Ref(PyDict_New()); }
 
-// A new list of converted items; conv(item) returns a Ref.
-template <class Range, class Conv>
-Ref list_of(const Range& items, Conv conv) noexcept {
-  Ref list(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
-  if (!list) return list;
-  Py_ssize_t k = 0;
-  for (const auto& item : items) {
-    Ref value = conv(item);
-    if (!value) return Ref();
-    PyList_SET_ITEM(list.get(), k++, value.release());  // steals the reference
-  }
-  return list;
-}
 
 // Code points of a token text; texts from Python are valid UTF-8, so every byte that is not
 // a continuation byte starts one.

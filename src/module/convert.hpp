@@ -39,6 +39,26 @@ struct CodeUnits {
 
 bool intern_result_strings() noexcept;
 
+// A new list of converted items; conv(item) returns a Ref.
+template <class Range, class Conv>
+Ref list_of(const Range& items, Conv conv) noexcept {
+  Ref list(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
+  if (!list) return list;
+  Py_ssize_t k = 0;
+  for (const auto& item : items) {
+    Ref value = conv(item);
+    if (!value) return Ref();
+    PyList_SET_ITEM(list.get(), k++, value.release());  // steals the reference
+  }
+  return list;
+}
+
+// A function of the fast calling convention with keywords, as a method table takes it.
+template <PyObject* (*F)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
+constexpr PyCFunction fastcall() {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F));
+}
+
 Ref str(std::string_view text) noexcept;
 
 Ref tokens_to_list(const std::vector<Token>& tokens) noexcept;

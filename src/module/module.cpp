@@ -214,10 +214,6 @@ PyObject* detect_script_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs,
   });
 }
 
-template <PyObject* (*F)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
-constexpr PyCFunction fastcall() {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F));
-}
 
 // Docstrings hold the signature alone, so Python reports it as __text_signature__ and the
 // functions have no __doc__ text.

@@ -94,18 +94,6 @@ Ref label_of(std::string_view s) noexcept {
   return made;
 }
 
-template <class Range, class Conv>
-Ref list_of(const Range& items, Conv conv) noexcept {
-  Ref list(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
-  if (!list) return list;
-  Py_ssize_t k = 0;
-  for (const auto& item : items) {
-    Ref value = conv(item);
-    if (!value) return Ref();
-    PyList_SET_ITEM(list.get(), k++, value.release());
-  }
-  return list;
-}
 
 // The analysis of the phrase last analysed by a single call, so that run_codeswitch and
 // run_ner (or analyze in several modes) on one phrase analyse it once. It is matched on the
@@ -536,10 +524,6 @@ PyObject* run_codeswitch_batch_method(PyObject* self, PyObject* const* args, Py_
   });
 }
 
-template <PyObject* (*F)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
-constexpr PyCFunction fastcall() {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F));
-}
 
 PyMethodDef g_methods[] = {
     {"tokenize", fastcall<tokenize_method>(), METH_FASTCALL | METH_KEYWORDS,

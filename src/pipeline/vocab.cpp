@@ -19,23 +19,6 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-// 1-based line and column (in code points) of a byte offset.
-std::string position_text(std::string_view text, std::size_t offset) {
-  offset = std::min(offset, text.size());
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < offset; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b == '\n') {
-      ++line;
-      column = 1;
-    } else if ((b & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + " column " + std::to_string(column);
-}
-
 // Reads one document of nested objects and arrays of strings with the On-Demand parser,
 // reporting the first problem with its position.
 class DocumentReader {
@@ -77,7 +60,7 @@ class DocumentReader {
   }
 
   [[noreturn]] void fail(std::size_t offset, const std::string& what) const {
-    throw DocumentError(doc_.name + ": " + what + " at " + position_text(doc_.text, offset));
+    throw DocumentError(doc_.name + ": " + what + " at " + line_and_column(doc_.text, offset));
   }
 
   std::size_t here() noexcept {
