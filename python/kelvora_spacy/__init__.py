@@ -11,8 +11,10 @@ Or in one call, with the user's own vocabularies: ``make_nlp(lexicon=[...], gaze
 
 The text of every ``Doc`` is the phrase exactly: the gaps between kelvora's tokens (runs of
 spaces, tabs, line breaks) become whitespace tokens the way spaCy's own tokenizer makes them.
-Token attributes, all ``None`` (or empty) on whitespace tokens:
+Token attributes, all ``None`` on whitespace tokens and on text that kelvora does not count as
+a token (``<br>``):
 
+- ``token._.kelvora_index``: the index of the token among kelvora's tokens of the phrase;
 - ``token._.kelvora_lang``: the token's language in the phrase (darija, fr, en, es, num,
   punct, other, unknown);
 - ``token._.kelvora_semantic``: its semantic tag, or None;
@@ -47,7 +49,7 @@ __all__ = ["COMPONENT", "TOKENIZER", "KelvoraComponent", "KelvoraTokenizer", "bi
 
 COMPONENT = "kelvora"
 TOKENIZER = "kelvora.Tokenizer.v1"
-EXTENSIONS = ("kelvora_lang", "kelvora_semantic", "kelvora_entries", "kelvora_arabic")
+EXTENSIONS = ("kelvora_index", "kelvora_lang", "kelvora_semantic", "kelvora_entries", "kelvora_arabic")
 
 _PIPELINES: dict[tuple[tuple[str, ...], tuple[str, ...], bool], Pipeline] = {}
 _GAP_PIECES = re.compile(r"\s+|\S+")
@@ -76,10 +78,12 @@ class KelvoraTokenizer:
     def __init__(self, vocab: Vocab, pipeline: Pipeline | None = None) -> None:
         self.vocab = vocab
         self.pipeline = pipeline if pipeline is not None else pipeline_for()
+        _set_extensions()
 
     def __call__(self, text: str) -> Doc:
         words: list[str] = []
         spaces: list[bool] = []
+        indexes: list[tuple[int, int]] = []  # (Doc token, kelvora token)
 
         def gap(piece: str) -> None:
             # spaCy's convention: one plain space after a token is its trailing whitespace;
@@ -92,16 +96,20 @@ class KelvoraTokenizer:
                 spaces.append(False)
 
         position = 0
-        for token in self.pipeline.tokenize(text):
+        for number, token in enumerate(self.pipeline.tokenize(text)):
             start, end = token["char_offset"], token["end"]
             if start > position:
                 gap(text[position:start])
+            indexes.append((len(words), number))
             words.append(text[start:end])
             spaces.append(False)
             position = end
         if position < len(text):
             gap(text[position:])
-        return Doc(self.vocab, words=words, spaces=spaces)
+        doc = Doc(self.vocab, words=words, spaces=spaces)
+        for i, number in indexes:
+            doc[i]._.kelvora_index = number
+        return doc
 
     def pipe(self, texts: Iterable[str], batch_size: int = 1000) -> Iterable[Doc]:
         for text in texts:
