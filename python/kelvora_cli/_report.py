@@ -148,6 +148,9 @@ class Report:
         axes.bar_label(bars, labels=[f"{v:.1f}{unit}" if unit else f"{v:g}" for v in values],
                        padding=3)
         axes.set_xlim(0, max(values) * 1.15)
+        if not unit:  # counts
+            from matplotlib.ticker import MaxNLocator
+            axes.xaxis.set_major_locator(MaxNLocator(integer=True))
         axes.spines[["top", "right"]].set_visible(False)
         return _svg(pyplot, figure)
 

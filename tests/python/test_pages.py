@@ -351,7 +351,7 @@ def test_report_in_a_browser(tmp_path):
     source.write_text("\n".join(REPORT_LINES + PHRASES) + "\n", encoding="utf-8")
     page = tmp_path / "report.html"
     assert _kelvora("report", "-i", source, "--html", page).returncode == 0
-    dom, image = _look(page, tmp_path, "report", 2600)
+    dom, image = _look(page, tmp_path, "report", 1800)
     parser = _SvgText()
     parser.feed(dom)
     assert parser.svgs == 5 and "زرزوبة" in parser.texts
