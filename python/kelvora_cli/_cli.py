@@ -850,8 +850,8 @@ def _write(job: Job, results: Iterator[tuple[Item, bytes | None]], out: _Output,
 
 def _page(job: Job, items: Iterable[Item], args: argparse.Namespace, out: _Output,
           bar: Any) -> int:
-    """Gathers every result, then writes the page of them to --html FILE; standard output
-    gets nothing. Bad inputs stop the run or are skipped as with the other outputs."""
+    """Gathers every result, then writes the page of them to --html FILE ('-': standard
+    output, which otherwise gets nothing). Bad inputs stop the run or are skipped as with the other outputs."""
     from . import _pages, _report
     report = _report.Report(args.top) if args.command == "report" else None
     try:  # before any input is read
@@ -886,11 +886,15 @@ def _page(job: Job, items: Iterable[Item], args: argparse.Namespace, out: _Outpu
     else:
         page = _pages.render_page(args.command, phrases,
                                   f"kelvora {args.command}: {args.input or 'arguments'}")
-    try:
-        with open(args.html, "w", encoding="utf-8") as f:
-            f.write(page)
-    except OSError as exc:
-        raise CannotWrite(f"{args.html}: {exc.strerror or exc}") from exc
+    if args.html == "-":
+        out.write(page.encode("utf-8"))
+        out.flush()
+    else:
+        try:
+            with open(args.html, "w", encoding="utf-8") as f:
+                f.write(page)
+        except OSError as exc:
+            raise CannotWrite(f"{args.html}: {exc.strerror or exc}") from exc
     if skipped:
         _message(f"skipped {skipped} of {total} inputs")
         return EXIT_BAD_INPUT
@@ -1051,12 +1055,14 @@ def build_parser() -> argparse.ArgumentParser:
                                   + ", ".join(FIELDS))
         if command in PAGE_COMMANDS:
             cmd.add_argument("--html", metavar="FILE",
-                             help="write one standalone page of all inputs to FILE, with the "
+                             help="write one standalone page of all inputs to FILE ('-' for "
+                                  "standard output), with the "
                                   + ("entities" if command == "ner" else "language spans")
                                   + " highlighted, instead of the results (needs kelvora[spacy])")
         elif command == "report":
             cmd.add_argument("--html", metavar="FILE", required=True,
-                             help="the page of charts to write (needs kelvora[report])")
+                             help="the page of charts to write ('-' for standard output; "
+                                  "needs kelvora[report])")
             cmd.add_argument("--top", type=_count(1), default=20, metavar="N",
                              help="how many of the most frequent entities and unknown words "
                                   "to show (default 20)")

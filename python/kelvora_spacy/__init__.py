@@ -159,7 +159,8 @@ class KelvoraComponent:
     def __call__(self, doc: Doc) -> Doc:
         text = doc.text
         by_start = {token.idx: token for token in doc}
-        for analysis in self.pipeline.analyze(text):
+        analyses: list[Any] = self.pipeline.analyze(text)  # type: ignore[assignment]  # full mode
+        for analysis in analyses:
             token = by_start.get(analysis["char_offset"])
             if token is None or token.idx + len(token) != analysis["end"]:
                 continue

@@ -127,6 +127,21 @@ def test_kept_members_name_each_block(tmp_path):
     assert [b["marks"] for b in _blocks(page)][0] == [("سيدي محمد بن علي", "PERSON"), ("الدار البيضاء", "LOC")]
 
 
+@pytest.mark.parametrize("command", ["ner", "codeswitch", "report"])
+def test_page_to_standard_output(command):
+    done = _kelvora(command, ARABIC, "--html", "-")
+    assert done.returncode == 0, done.stderr
+    page = done.stdout.decode("utf-8")
+    assert page.startswith("<!DOCTYPE html>") and page.rstrip().endswith("</html>")
+    if command == "ner":
+        assert _blocks(page)[0]["marks"] == [("سيدي محمد بن علي", "PERSON"), ("الدار البيضاء", "LOC")]
+    with open("/dev/full", "wb") as full:
+        failed = subprocess.run([sys.executable, "-m", "kelvora_cli", command, ARABIC, "--html", "-"],
+                                stdout=full, stderr=subprocess.PIPE)
+    assert failed.returncode == 74
+    assert failed.stderr.startswith(b"kelvora: cannot write output: ")
+
+
 @pytest.mark.parametrize("extra, status, page_written", [
     ([], 1, False),
     (["--skip-bad"], 1, True),
