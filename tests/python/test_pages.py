@@ -1,6 +1,7 @@
 """kelvora ner/codeswitch --html and kelvora report: what the pages hold, their direction, the
 command's errors, and what the pages look like in headless Chromium."""
 import html.parser
+import importlib.util
 import json
 import os
 import pathlib
@@ -10,11 +11,14 @@ import sys
 
 import pytest
 
-pytest.importorskip("spacy")
-pytest.importorskip("matplotlib")
+from kelvora_cli import _pages
+from kelvora_pipeline import Pipeline
 
-from kelvora_cli import _pages  # noqa: E402
-from kelvora_pipeline import Pipeline  # noqa: E402
+# Looked for, not imported: the memory measurements of the command's child processes start from
+# this process's size.
+pytestmark = pytest.mark.skipif(
+    importlib.util.find_spec("spacy") is None or importlib.util.find_spec("matplotlib") is None,
+    reason="the pages need spaCy and matplotlib (pip install '.[report]')")
 
 PIPELINE = Pipeline()
 SCREENS = pathlib.Path(__file__).parent / "fixtures" / "screens"
@@ -299,8 +303,7 @@ def _look(page, tmp_path, name, height, keep=True):
     done = _chromium(page, f"--screenshot={shot}", f"--window-size=1000,{height}")
     assert done.returncode == 0 and shot.exists(), done.stderr[-2000:]
     assert _page_errors(dom.stderr + done.stderr) == []
-    from PIL import Image
-    image = Image.open(shot).convert("RGB")
+    image = pytest.importorskip("PIL.Image").open(shot).convert("RGB")
     if keep and os.environ.get("KELVORA_SAVE_SCREENS"):
         SCREENS.mkdir(parents=True, exist_ok=True)
         image.save(SCREENS / f"{name}.png", optimize=True)

@@ -1,5 +1,6 @@
 """kelvora in spaCy: Docs whose text is the phrase, entities on the pipeline's character spans,
 token attributes, the user's vocabularies, entity tags and the entry points."""
+import importlib.util
 import json
 import subprocess
 import sys
@@ -7,14 +8,26 @@ import sys
 from hypothesis import given, settings, strategies as st
 import pytest
 
-spacy = pytest.importorskip("spacy")
+import kelvora
+from kelvora_pipeline import Pipeline
 
-import kelvora  # noqa: E402
-from kelvora_pipeline import Pipeline  # noqa: E402
-import kelvora_spacy  # noqa: E402
+# spaCy is imported by the first test that needs it, not when the tests are collected: the
+# memory measurements of the command's child processes start from this process's size.
+pytestmark = pytest.mark.skipif(importlib.util.find_spec("spacy") is None,
+                                reason="spaCy is not installed (pip install '.[spacy]')")
 
 PIPELINE = Pipeline()
-NLP = kelvora_spacy.make_nlp()
+
+
+@pytest.fixture(scope="module")
+def kelvora_spacy():
+    import kelvora_spacy
+    return kelvora_spacy
+
+
+@pytest.fixture(scope="module")
+def NLP(kelvora_spacy):  # noqa: N802 - the one pipeline of the module
+    return kelvora_spacy.make_nlp()
 
 PHRASES = [
     "سيدي محمد بن علي ف الدار البيضاء",
@@ -36,7 +49,7 @@ def _words(doc):
 
 
 @pytest.mark.parametrize("phrase", PHRASES + TRICKY)
-def test_doc_text_is_the_phrase_and_tokens_are_kelvoras(phrase):
+def test_doc_text_is_the_phrase_and_tokens_are_kelvoras(NLP, phrase):
     doc = NLP(phrase)
     assert doc.text == phrase
     assert _words(doc) == [t["text"] for t in PIPELINE.tokenize(phrase)]
@@ -49,27 +62,27 @@ def test_doc_text_is_the_phrase_and_tokens_are_kelvoras(phrase):
 @settings(max_examples=100, deadline=None)
 @given(st.text(alphabet=st.sampled_from(list("3ab7 9ل ا،.:06-@w&;#<>😍\u200d \t\n\r\u00a0")),
                max_size=30))
-def test_any_text_round_trips(phrase):
+def test_any_text_round_trips(NLP, phrase):
     doc = NLP.make_doc(phrase)
     assert doc.text == phrase
     assert _words(doc) == [t["text"] for t in PIPELINE.tokenize(phrase)]
 
 
-def test_the_two_entities_of_a_darija_phrase():
+def test_the_two_entities_of_a_darija_phrase(NLP):
     doc = NLP("سيدي محمد بن علي ف الدار البيضاء")
     assert [(e.text, e.label_, e.start_char, e.end_char) for e in doc.ents] == [
         ("سيدي محمد بن علي", "PERSON", 0, 16), ("الدار البيضاء", "LOC", 19, 32)]
 
 
 @pytest.mark.parametrize("phrase", PHRASES)
-def test_entities_are_the_pipelines(phrase):
+def test_entities_are_the_pipelines(NLP, phrase):
     doc = NLP(phrase)
     expected = [(e["start"], e["end"], e["entity_type"]) for e in PIPELINE.run_ner(phrase)["entities"]]
     assert [(e.start_char, e.end_char, e.label_) for e in doc.ents] == expected
 
 
 @pytest.mark.parametrize("phrase", PHRASES)
-def test_token_attributes(phrase):
+def test_token_attributes(NLP, phrase):
     doc = NLP(phrase)
     words = [t for t in doc if t._.kelvora_index is not None]
     analyses = PIPELINE.analyze(phrase)
@@ -86,7 +99,7 @@ def test_token_attributes(phrase):
 
 
 @pytest.mark.parametrize("word", ["sahbi", "m3a", "3lik"])
-def test_arabizi_tokens_carry_their_arabic_spelling(word):
+def test_arabizi_tokens_carry_their_arabic_spelling(NLP, word):
     token = NLP(f"ana {word}")[1]
     assert token.text == word
     assert kelvora.detect_script(token._.kelvora_arabic) == "arabic"
@@ -96,7 +109,7 @@ NAMES = {"places": {"arabic": ["تيزنيت الجديدة"], "latin": ["tiznit
 LEXICON = {"ولفة": [{"lang": "darija", "latin_word": None, "prob": 100, "category": "slang_fillers"}]}
 
 
-def test_user_vocabularies_from_the_configuration(tmp_path):
+def test_user_vocabularies_from_the_configuration(NLP, kelvora_spacy, tmp_path):
     names, lexicon = tmp_path / "names.json", tmp_path / "lexicon.json"
     names.write_text(json.dumps(NAMES, ensure_ascii=False), encoding="utf-8")
     lexicon.write_text(json.dumps(LEXICON, ensure_ascii=False), encoding="utf-8")
@@ -108,14 +121,14 @@ def test_user_vocabularies_from_the_configuration(tmp_path):
     assert NLP(phrase)[-1]._.kelvora_entries == []
 
 
-def test_labels_keep_only_those_types():
+def test_labels_keep_only_those_types(NLP, kelvora_spacy):
     nlp = kelvora_spacy.make_nlp(labels=["LOC"])
     assert [e.label_ for e in nlp("ana f casa m3a sahbi Mohamed").ents] == ["LOC"]
     assert {e.label_ for e in NLP("ana f casa m3a sahbi Mohamed").ents} == {"LOC", "PERSON"}
 
 
 @pytest.mark.parametrize("phrase", PHRASES + ["salam  Mohamed\tf casa"])
-def test_iob_and_biluo_tags_follow_the_entities_tokens(phrase):
+def test_iob_and_biluo_tags_follow_the_entities_tokens(NLP, kelvora_spacy, phrase):
     doc = NLP(phrase)
     words = [t.i for t in doc if t._.kelvora_index is not None]  # kelvora's token index -> Doc token index
     expected_iob = ["O"] * len(doc)
