@@ -2,6 +2,7 @@
 #   kelvora_system_deps build   # compiling the module: a C++ compiler, CMake, simdjson
 #   kelvora_system_deps test    # the C++ unit tests as well: GoogleTest
 #   kelvora_system_deps fuzz    # the fuzzers and sanitizer builds: clang and its runtimes
+#   kelvora_system_deps browser # the page tests: headless Chromium and an Arabic font
 # On Debian (dpkg and apt-get present) a missing package is installed when the script runs as
 # root; otherwise it stops at once with one line naming the packages to install. Elsewhere the
 # check is left to CMake, which names what it cannot find. Nothing but the package registry is
@@ -13,6 +14,7 @@ kelvora_system_deps() {
       build) packages+=(g++ libsimdjson-dev) ;;
       test) packages+=(g++ libsimdjson-dev libgtest-dev) ;;
       fuzz) packages+=(clang libclang-rt-14-dev) ;;
+      browser) packages+=(chromium fonts-noto-core) ;;
       *) echo "kelvora_system_deps: unknown step '$step'" >&2; return 2 ;;
     esac
   done

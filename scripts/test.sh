@@ -5,7 +5,7 @@ set -euo pipefail
 KELVORA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$KELVORA_ROOT/scripts/pythons.sh"
 source "$KELVORA_ROOT/scripts/deps.sh"
-kelvora_system_deps test
+kelvora_system_deps test browser
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== C++ unit tests"

@@ -66,7 +66,11 @@ COMMANDS: dict[str, tuple[str, str, str]] = {
     "translit": ("arabizi_to_arabic", "TEXT", "Arabizi rewritten in Arabic script"),
     "script": ("detect_script", "TEXT", "arabic, latin, mixed or unknown"),
     "lookup": ("lookup", "WORD", "senses of one word in the built-in lexicon"),
+    "report": ("report", "PHRASE", "a page of charts of a corpus: languages, entities and the "
+                                   "words that no lexicon knows (--html FILE)"),
 }
+# Subcommands that can draw a page of their results (--html FILE) instead of writing them.
+PAGE_COMMANDS = ("ner", "codeswitch")
 
 MODES = ("full", "compact", "codeswitch", "ner")
 FIELDS = ("token", "index", "char_offset", "entries", "stem", "semantic", "confidence",
@@ -195,7 +199,7 @@ def _render(job: Job, item: Item, result: Any) -> bytes:
 
 
 # Subcommands whose function the companion pipeline has as a method of the same name.
-PIPELINE_COMMANDS = ("analyze", "ner", "codeswitch", "tokenize", "lookup")
+PIPELINE_COMMANDS = ("analyze", "ner", "codeswitch", "tokenize", "lookup", "report")
 _PIPELINES: dict[Any, Any] = {}  # one pipeline per process and set of documents
 
 
@@ -207,6 +211,9 @@ def _function(job: Job) -> Callable[..., Any]:
     if pipeline is None:
         from kelvora_pipeline import Pipeline
         pipeline = _PIPELINES[job.pipeline] = Pipeline._from_documents(*job.pipeline)
+    if job.function == "report":
+        from . import _report
+        return lambda text: _report.phrase_summary(pipeline, text)
     return getattr(pipeline, job.function)  # type: ignore[no-any-return]
 
 
@@ -841,6 +848,59 @@ def _write(job: Job, results: Iterator[tuple[Item, bytes | None]], out: _Output,
     return EXIT_OK
 
 
+def _page(job: Job, items: Iterable[Item], args: argparse.Namespace, out: _Output,
+          bar: Any) -> int:
+    """Gathers every result, then writes the page of them to --html FILE ('-': standard
+    output, which otherwise gets nothing). Bad inputs stop the run or are skipped as with the other outputs."""
+    from . import _pages, _report
+    report = _report.Report(args.top) if args.command == "report" else None
+    try:  # before any input is read
+        _report.require() if report is not None else _pages.require()
+    except ImportError as exc:
+        _message(str(exc))
+        return EXIT_BAD_INPUT
+    phrases: list[_pages.Rendered] = []
+    skipped = total = 0
+    results = _results(job, items, args.jobs, args.chunk_size)
+    try:
+        for item, rendered in results:
+            total += 1
+            if bar is not None:
+                bar.update(item.size if bar.total is not None else 1)
+            if rendered is None:
+                _message(f"{item.where}: {item.error}" + ("; skipped" if args.skip_bad else ""))
+                if not args.skip_bad:
+                    _message("stopped; use --skip-bad to go on past bad lines")
+                    return EXIT_BAD_INPUT
+                skipped += 1
+            result = json.loads(rendered) if rendered is not None else None
+            if report is not None:
+                report.add(result)
+            else:
+                phrases.append(_pages.Rendered(item.where, item.text, result,
+                                               [(k.name, k.cell) for k in item.kept]))
+    finally:
+        results.close()
+    if report is not None:
+        page = report.render()
+    else:
+        page = _pages.render_page(args.command, phrases,
+                                  f"kelvora {args.command}: {args.input or 'arguments'}")
+    if args.html == "-":
+        out.write(page.encode("utf-8"))
+        out.flush()
+    else:
+        try:
+            with open(args.html, "w", encoding="utf-8") as f:
+                f.write(page)
+        except OSError as exc:
+            raise CannotWrite(f"{args.html}: {exc.strerror or exc}") from exc
+    if skipped:
+        _message(f"skipped {skipped} of {total} inputs")
+        return EXIT_BAD_INPUT
+    return EXIT_OK
+
+
 # ---------------------------------------------------------------------------------------------
 # Command line
 
@@ -993,7 +1053,20 @@ def build_parser() -> argparse.ArgumentParser:
             cmd.add_argument("--fields", type=_name_list(FIELDS, "field"), metavar="A,B,...",
                              help="keep only these fields of each token (full mode): "
                                   + ", ".join(FIELDS))
-        elif command == "ner":
+        if command in PAGE_COMMANDS:
+            cmd.add_argument("--html", metavar="FILE",
+                             help="write one standalone page of all inputs to FILE ('-' for "
+                                  "standard output), with the "
+                                  + ("entities" if command == "ner" else "language spans")
+                                  + " highlighted, instead of the results (needs kelvora[spacy])")
+        elif command == "report":
+            cmd.add_argument("--html", metavar="FILE", required=True,
+                             help="the page of charts to write ('-' for standard output; "
+                                  "needs kelvora[report])")
+            cmd.add_argument("--top", type=_count(1), default=20, metavar="N",
+                             help="how many of the most frequent entities and unknown words "
+                                  "to show (default 20)")
+        if command == "ner":
             cmd.add_argument("--labels", type=_name_list(ENTITY_TYPES, "label"),
                              metavar="A,B,...",
                              help="keep only entities of these types, e.g. PERSON,LOC")
@@ -1018,7 +1091,7 @@ def _job(args: argparse.Namespace) -> Job:
         if config:
             options["config"] = config
     job = Job(COMMANDS[args.command][0], tuple(options.items()), args.pretty, args.format,
-              args.rows or "tokens", keep=bool(args.keep) and args.format == "json",
+              args.rows or "tokens", keep=bool(args.keep) and args.format == "json" and getattr(args, "html", None) is None,
               pipeline=_pipeline_documents(args))
     if args.format != "csv":
         return job
@@ -1029,7 +1102,9 @@ def _job(args: argparse.Namespace) -> Job:
 def _pipeline_documents(args: argparse.Namespace) -> Any:
     """The documents of --lexicon and --gazetteer, read once here; None without the pipeline.
     A document that cannot be read ends the run as bad input."""
-    if not (args.pipeline or args.lexicon or args.gazetteer or args.replace_lexicon):
+    # Pages and reports lie on the original text, which the pipeline's offsets index.
+    if not (args.pipeline or args.lexicon or args.gazetteer or args.replace_lexicon
+            or getattr(args, "html", None) is not None):
         return None
     from kelvora_pipeline import Pipeline, read_document
     try:
@@ -1068,6 +1143,11 @@ def _check_usage(args: argparse.Namespace) -> None:
         usage_error("--pretty goes with neither --keep nor --format csv")
     if args.rows is not None and args.format != "csv":
         usage_error("--rows applies to --format csv")
+    if getattr(args, "html", None) is not None and (args.pretty or args.format != "json"):
+        usage_error("--html writes a page in place of the results: it goes with neither "
+                    "--pretty nor --format csv")
+    if args.command == "report" and args.keep is not None:
+        usage_error("--keep has no use in a report")
     if args.format == "csv":
         if args.command not in TOKEN_COMMANDS:
             usage_error(f"--format csv writes rows of tokens or entities; the results of "
@@ -1152,6 +1232,8 @@ def _main(argv: list[str] | None) -> int:
             else:
                 items = _line_items(stream, name, args.field, keep, args.max_line_bytes)
             bar = _progress_bar(args.progress, size)
+        if getattr(args, "html", None) is not None:
+            return _page(job, items, args, out, bar)
         if job.format == "csv":
             out.write(_csv_output_header(job, keep))
         return _run(job, items, args, out, bar)
