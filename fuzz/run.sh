@@ -163,10 +163,10 @@ common=(-print_final_stats=1 -rss_limit_mb=1536 -timeout=60)
 
 # One work item per shard: "target shard shards".
 items=()
-for spec in "${targets[@]}"; do
-  target=${spec%%:*}
+for entry in "${targets[@]}"; do
+  target=${entry%%:*}
   shards=1
-  [ "$spec" != "$target" ] && shards=${spec#*:}
+  [ "$entry" != "$target" ] && shards=${entry#*:}
   [ -x "$build/fuzz/$target" ] || { echo "no target $target" >&2; exit 2; }
   for ((k = 0; k < shards; k++)); do items+=("$target $k $shards"); done
 done
@@ -202,10 +202,10 @@ done
 
 failed=0
 printf '%-20s %6s %12s %9s %7s %8s %6s\n' target status executions exec/s cov ft corp
-for spec in "${targets[@]}"; do
-  target=${spec%%:*}
+for entry in "${targets[@]}"; do
+  target=${entry%%:*}
   shards=1
-  [ "$spec" != "$target" ] && shards=${spec#*:}
+  [ "$entry" != "$target" ] && shards=${entry#*:}
   executions=0 speed=0 cov=0 ft=0 corp=0 word=ok
   for ((k = 0; k < shards; k++)); do
     [ "${status_of[$target $k $shards]}" = 0 ] || word=FAILED
@@ -224,7 +224,7 @@ for spec in "${targets[@]}"; do
     [ "${n:-0}" -gt "$corp" ] && corp=$n
   done
   [ "$word" = ok ] || failed=1
-  printf '%-20s %6s %12s %9s %7s %8s %6s\n' "$spec" "$word" "$executions" "$speed" "$cov" "$ft" "$corp"
+  printf '%-20s %6s %12s %9s %7s %8s %6s\n' "$entry" "$word" "$executions" "$speed" "$cov" "$ft" "$corp"
   if [ "$word" != ok ]; then
     for log in "$build/logs/$target".*.log; do
       grep -E 'ERROR|runtime error|check failed|SUMMARY' "$log" | head -5 | sed 's/^/    /'
