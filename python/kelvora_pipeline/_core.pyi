@@ -4,44 +4,28 @@
 from collections.abc import Sequence
 from typing import Self, TypedDict
 
+import kelvora
 from kelvora import (
     CodeSwitchSpan,
     CodeSwitchStats,
-    Entry,
     EntityType,
     FieldName,
     Language,
     Mode,
     NerConfig,
     NerResult,
-    SemanticTag,
-    Stem,
 )
 
-class Token(TypedDict):
-    text: str
-    is_punct: bool
-    char_offset: int
+# The module's records, and what the pipeline adds to each.
+class Token(kelvora.Token):
     end: int
 
-class TokenAnalysis(TypedDict):
-    token: str
-    index: int
-    char_offset: int
-    entries: list[Entry]
-    stem: Stem | None
-    semantic: SemanticTag | None
-    confidence: float
+class TokenAnalysis(kelvora.TokenAnalysis):
     end: int
     arabic: str | None  # the Arabic-script reading that was analysed
     lang: Language
 
-class CodeSwitchToken(TypedDict):
-    token: str
-    index: int
-    lang: Language
-    latin: str | None
-    confidence: float
+class CodeSwitchToken(kelvora.CodeSwitchToken):
     start: int
     end: int
     arabic: str | None

@@ -178,9 +178,13 @@ bool to_optional_text(Param p, PyObject* obj, std::optional<std::string_view>& o
   return true;
 }
 
-bool to_string_list(Param p, PyObject* obj, std::optional<std::vector<std::string>>& out) {
-  out.reset();
-  if (!obj) return true;
+namespace {
+
+// The items of a non-str sequence whose items are all str, each as UTF-8 with its owning
+// reference, with the refusals and messages of every string-sequence argument. prepare() runs
+// once, after the argument is known to be a sequence and before it is iterated.
+template <class Prepare, class OnItem>
+bool read_text_items(Param p, PyObject* obj, Prepare prepare, OnItem on_item) {
   if (PyUnicode_Check(obj)) {
     PyErr_Format(PyExc_TypeError,
                  "argument '%s': a str cannot be taken as a sequence of strings; pass a list "
@@ -189,28 +193,41 @@ bool to_string_list(Param p, PyObject* obj, std::optional<std::vector<std::strin
     return false;
   }
   if (!PySequence_Check(obj)) return wrong_type(p, obj, kSequenceKind);
-  std::vector<std::string> items;
-  // The length is only a capacity hint: a sequence whose __len__ fails can still be iterated.
-  const Py_ssize_t hint = PyObject_LengthHint(obj, 0);
-  if (hint < 0) {
-    if (!PyErr_ExceptionMatches(PyExc_Exception)) return fail();
-    PyErr_Clear();
-  } else {
-    // A __len__ may claim far more than iteration yields; reserving it blindly would fail
-    // with a length or memory error on a valid argument, so growth beyond the cap is left to
-    // the vector.
-    constexpr Py_ssize_t kReserveCap = 1024;
-    items.reserve(static_cast<std::size_t>(std::min(hint, kReserveCap)));
-  }
+  if (!prepare()) return false;
   Ref iter(PyObject_GetIter(obj));
   if (!iter) return fail();
   while (Ref item{PyIter_Next(iter.get())}) {
     if (!PyUnicode_Check(item.get())) return wrong_type(p, item.get(), kStringKind);
     std::string_view text;
     if (!utf8_of(item.get(), text)) return false;
-    items.emplace_back(text);
+    on_item(std::move(item), text);
   }
-  if (PyErr_Occurred()) return false;
+  return !PyErr_Occurred();
+}
+
+}  // namespace
+
+bool to_string_list(Param p, PyObject* obj, std::optional<std::vector<std::string>>& out) {
+  out.reset();
+  if (!obj) return true;
+  std::vector<std::string> items;
+  const auto reserve = [&] {
+    // The length is only a capacity hint: a sequence whose __len__ fails can still be iterated.
+    const Py_ssize_t hint = PyObject_LengthHint(obj, 0);
+    if (hint < 0) {
+      if (!PyErr_ExceptionMatches(PyExc_Exception)) return static_cast<bool>(fail());
+      PyErr_Clear();
+    } else {
+      // A __len__ may claim far more than iteration yields; reserving it blindly would fail
+      // with a length or memory error on a valid argument, so growth beyond the cap is left
+      // to the vector.
+      constexpr Py_ssize_t kReserveCap = 1024;
+      items.reserve(static_cast<std::size_t>(std::min(hint, kReserveCap)));
+    }
+    return true;
+  };
+  if (!read_text_items(p, obj, reserve, [&](Ref, std::string_view text) { items.emplace_back(text); }))
+    return false;
   out = std::move(items);
   return true;
 }
@@ -221,24 +238,10 @@ bool conversion_error(Param p, PyObject* value, const char* kind) noexcept {
 
 bool to_text_views(Param p, PyObject* obj, std::vector<Ref>& keep,
                    std::vector<std::string_view>& out) {
-  if (PyUnicode_Check(obj)) {
-    PyErr_Format(PyExc_TypeError,
-                 "argument '%s': a str cannot be taken as a sequence of strings; pass a list "
-                 "or tuple of str",
-                 param_name(p));
-    return false;
-  }
-  if (!PySequence_Check(obj)) return wrong_type(p, obj, kSequenceKind);
-  Ref iter(PyObject_GetIter(obj));
-  if (!iter) return fail();
-  while (Ref item{PyIter_Next(iter.get())}) {
-    if (!PyUnicode_Check(item.get())) return wrong_type(p, item.get(), kStringKind);
-    std::string_view text;
-    if (!utf8_of(item.get(), text)) return false;
+  return read_text_items(p, obj, [] { return true; }, [&](Ref item, std::string_view text) {
     out.push_back(text);
     keep.push_back(std::move(item));
-  }
-  return !PyErr_Occurred() || fail();
+  });
 }
 
 bool to_flag(Param p, PyObject* obj, bool& out) noexcept {
