@@ -309,4 +309,29 @@ bool to_config(Param p, PyObject* obj, AnalysisConfig& out) {
   return true;
 }
 
+namespace {
+constexpr Signature kAnalyze{"analyze", 3, {Param::Phrase, Param::Mode, Param::Fields}};
+constexpr Signature kRunNer{"run_ner", 3, {Param::Phrase, Param::Labels, Param::Config}};
+}  // namespace
+
+bool bind_analyze(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, AnalyzeArguments& out) {
+  PyObject* slots[3];
+  if (!bind(kAnalyze, args, nargs, kwnames, slots) || !to_text(Param::Phrase, slots[0], out.phrase) ||
+      !to_optional_text(Param::Mode, slots[1], out.mode) ||
+      !to_string_list(Param::Fields, slots[2], out.fields))
+    return false;
+  out.phrase_object = slots[0];
+  return true;
+}
+
+bool bind_run_ner(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, RunNerArguments& out) {
+  PyObject* slots[3];
+  if (!bind(kRunNer, args, nargs, kwnames, slots) || !to_text(Param::Phrase, slots[0], out.phrase) ||
+      !to_string_list(Param::Labels, slots[1], out.labels) ||
+      !to_config(Param::Config, slots[2], out.config))
+    return false;
+  out.phrase_object = slots[0];
+  return true;
+}
+
 }  // namespace kelvora::py

@@ -63,6 +63,23 @@ bool to_text_views(Param p, PyObject* obj, std::vector<Ref>& keep,
 bool to_flag(Param p, PyObject* obj, bool& out) noexcept;
 // nullptr leaves out unchanged; otherwise an int from 0 to limit.
 bool to_count(Param p, PyObject* obj, std::size_t limit, std::size_t& out) noexcept;
+// The arguments of analyze(phrase, mode=None, fields=None) and of run_ner(phrase, labels=None,
+// config=None), bound and converted in parameter order, as both extension modules take them.
+struct AnalyzeArguments {
+  PyObject* phrase_object = nullptr;  // borrowed
+  std::string_view phrase;
+  std::optional<std::string_view> mode;
+  std::optional<std::vector<std::string>> fields;
+};
+struct RunNerArguments {
+  PyObject* phrase_object = nullptr;  // borrowed
+  std::string_view phrase;
+  std::optional<std::vector<std::string>> labels;
+  AnalysisConfig config;
+};
+bool bind_analyze(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, AnalyzeArguments& out);
+bool bind_run_ner(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, RunNerArguments& out);
+
 // Raises the conversion TypeError "argument '<name>': '<type>' object cannot be converted to
 // '<kind>'"; returns false.
 bool conversion_error(Param p, PyObject* value, const char* kind) noexcept;

@@ -22,8 +22,6 @@
 namespace kelvora::py {
 namespace {
 
-constexpr Signature kAnalyze{"analyze", 3, {Param::Phrase, Param::Mode, Param::Fields}};
-constexpr Signature kRunNer{"run_ner", 3, {Param::Phrase, Param::Labels, Param::Config}};
 constexpr Signature kRunCodeswitch{"run_codeswitch", 1, {Param::Phrase}};
 constexpr Signature kLookup{"lookup", 1, {Param::Word}};
 constexpr Signature kNormalizeArabic{"normalize_arabic", 1, {Param::Text}};
@@ -68,15 +66,12 @@ PyObject* guarded(Body body) noexcept {
 
 PyObject* analyze(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    PyObject* slots[3];
-    std::string_view phrase;
-    std::optional<std::string_view> mode;
-    std::optional<std::vector<std::string>> fields;
-    if (!bind(kAnalyze, args, nargs, kwnames, slots) || !to_text(Param::Phrase, slots[0], phrase) ||
-        !to_optional_text(Param::Mode, slots[1], mode) ||
-        !to_string_list(Param::Fields, slots[2], fields))
-      return nullptr;
-    const CodeUnits units = CodeUnits::of(slots[0]);
+    AnalyzeArguments arguments;
+    if (!bind_analyze(args, nargs, kwnames, arguments)) return nullptr;
+    const std::string_view phrase = arguments.phrase;
+    const auto& mode = arguments.mode;
+    const auto& fields = arguments.fields;
+    const CodeUnits units = CodeUnits::of(arguments.phrase_object);
     const Lexicon& lex = lexicon();
     switch (parse_analyze_mode(mode)) {
       case AnalyzeMode::Ner:
@@ -104,15 +99,12 @@ PyObject* analyze(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
 
 PyObject* run_ner(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    PyObject* slots[3];
-    std::string_view phrase;
-    std::optional<std::vector<std::string>> labels;
-    AnalysisConfig config;
-    if (!bind(kRunNer, args, nargs, kwnames, slots) || !to_text(Param::Phrase, slots[0], phrase) ||
-        !to_string_list(Param::Labels, slots[1], labels) ||
-        !to_config(Param::Config, slots[2], config))
-      return nullptr;
-    const CodeUnits units = CodeUnits::of(slots[0]);
+    RunNerArguments arguments;
+    if (!bind_run_ner(args, nargs, kwnames, arguments)) return nullptr;
+    const std::string_view phrase = arguments.phrase;
+    const auto& labels = arguments.labels;
+    const AnalysisConfig& config = arguments.config;
+    const CodeUnits units = CodeUnits::of(arguments.phrase_object);
     NerResult result = recognize_entities(lexicon(), phrase_tokens(units, phrase), config);
     if (labels) filter_by_labels(result, *labels);
     return ner_to_dict(result, &units).release();

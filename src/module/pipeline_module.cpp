@@ -265,9 +265,7 @@ PyObject* guarded(Body body) noexcept {
 constexpr Signature kNew{"Pipeline", 3, {Param::Lexicons, Param::Gazetteers, Param::ReplaceLexicon}};
 constexpr Signature kTokenize{"tokenize", 1, {Param::Text}};
 constexpr Signature kLookup{"lookup", 1, {Param::Word}};
-constexpr Signature kAnalyze{"analyze", 3, {Param::Phrase, Param::Mode, Param::Fields}};
 constexpr Signature kRunCodeswitch{"run_codeswitch", 1, {Param::Phrase}};
-constexpr Signature kRunNer{"run_ner", 3, {Param::Phrase, Param::Labels, Param::Config}};
 constexpr Signature kRunNerBatch{"run_ner_batch", 4,
                                  {Param::Phrases, Param::Labels, Param::Config, Param::Threads}};
 constexpr Signature kRunCodeswitchBatch{"run_codeswitch_batch", 2, {Param::Phrases, Param::Threads}};
@@ -357,16 +355,13 @@ PyObject* lookup_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
 
 PyObject* analyze_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    PyObject* slots[3];
-    std::string_view phrase;
-    std::optional<std::string_view> mode;
-    std::optional<std::vector<std::string>> fields;
-    if (!bind(kAnalyze, args, nargs, kwnames, slots) || !to_text(Param::Phrase, slots[0], phrase) ||
-        !to_optional_text(Param::Mode, slots[1], mode) ||
-        !to_string_list(Param::Fields, slots[2], fields))
-      return nullptr;
+    AnalyzeArguments arguments;
+    if (!bind_analyze(args, nargs, kwnames, arguments)) return nullptr;
+    const std::string_view phrase = arguments.phrase;
+    const auto& mode = arguments.mode;
+    const auto& fields = arguments.fields;
     const Vocabulary& v = vocab_of(self);
-    const CodeUnits units = CodeUnits::of(slots[0]);
+    const CodeUnits units = CodeUnits::of(arguments.phrase_object);
     const auto shared = analysis_of(self, phrase);
     const PipelineAnalysis& a = *shared;
     switch (parse_analyze_mode(mode)) {
@@ -409,15 +404,13 @@ PyObject* run_codeswitch_method(PyObject* self, PyObject* const* args, Py_ssize_
 
 PyObject* run_ner_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    PyObject* slots[3];
-    std::string_view phrase;
-    std::optional<std::vector<std::string>> labels;
-    AnalysisConfig config;
-    if (!bind(kRunNer, args, nargs, kwnames, slots) || !to_text(Param::Phrase, slots[0], phrase) ||
-        !to_string_list(Param::Labels, slots[1], labels) || !to_config(Param::Config, slots[2], config))
-      return nullptr;
+    RunNerArguments arguments;
+    if (!bind_run_ner(args, nargs, kwnames, arguments)) return nullptr;
+    const std::string_view phrase = arguments.phrase;
+    const auto& labels = arguments.labels;
+    const AnalysisConfig& config = arguments.config;
     const Vocabulary& v = vocab_of(self);
-    const CodeUnits units = CodeUnits::of(slots[0]);
+    const CodeUnits units = CodeUnits::of(arguments.phrase_object);
     const auto a = analysis_of(self, phrase, config);
     pipeline::PipelineNer ner = pipeline::find_entities(v, *a, config.disable_ner_triggers);
     if (labels) pipeline::filter_entities(ner, *labels);
