@@ -71,11 +71,6 @@ bool set(PyObject* dict, Key k, Ref value) noexcept {
   return PyDict_SetItem(dict, key(k), value.get()) == 0 || fail();
 }
 
-Ref label(std::string_view text) noexcept {
-  if (PyObject* object = find_label(text)) return Ref::borrow(object);
-  return str(text);
-}
-
 Ref optional_str(const std::optional<std::string_view>& text) noexcept {
   return text ? str(*text) : Ref::borrow(Py_None);
 }
@@ -287,6 +282,11 @@ Ref str(std::string_view text) noexcept {
       break;
   }
   return out;
+}
+
+Ref label(std::string_view text) noexcept {
+  if (PyObject* object = find_label(text)) return Ref::borrow(object);
+  return str(text);
 }
 
 Ref tokens_to_list(const std::vector<Token>& tokens) noexcept {

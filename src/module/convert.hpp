@@ -60,6 +60,9 @@ constexpr PyCFunction fastcall() {
 }
 
 Ref str(std::string_view text) noexcept;
+// A label value (a language, an entity type, a semantic tag ...): the one shared str of each
+// known label, a new str for any other text.
+Ref label(std::string_view text) noexcept;
 
 Ref tokens_to_list(const std::vector<Token>& tokens) noexcept;
 // The token dicts of spans of `text`, their texts cut out of it.

@@ -35,6 +35,9 @@ PyObject* g_keys[kKeyCount] = {};
 // small dict is cheaper than inserting every key anew.
 enum Record : int { kTokenRecord, kSpanRecord, kSwitchTokenRecord, kEntityRecord, kNerTokenRecord, kRecordCount };
 PyObject* g_templates[kRecordCount] = {};
+// The code-switch statistics' labels, and a dict of them in order with the values None.
+PyObject* g_stat_names[kStatLabels.size()] = {};
+PyObject* g_stats_template = nullptr;
 
 bool intern_keys() noexcept {
   for (int k = 0; k < kKeyCount; ++k) {
@@ -56,6 +59,15 @@ bool intern_keys() noexcept {
     }
     g_templates[r] = d.release();
   }
+  if (!g_stats_template) {
+    Ref d(PyDict_New());
+    if (!d) return false;
+    for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
+      if (!g_stat_names[k] && !(g_stat_names[k] = label(kStatLabels[k]).release())) return false;
+      if (PyDict_SetItem(d.get(), g_stat_names[k], Py_None) != 0) return false;
+    }
+    g_stats_template = d.release();
+  }
   return true;
 }
 
@@ -70,31 +82,6 @@ Ref size(std::size_t n) noexcept { return Ref(PyLong_FromSize_t(n)); }
 Ref real(double x) noexcept { return Ref(PyFloat_FromDouble(x)); }
 Ref none() noexcept { return Ref::borrow(Py_None); }
 Ref optional_text(std::string_view s) noexcept { return s.empty() ? none() : str(s); }
-// Labels recur in every result: one interned str each, made the first time it is needed.
-// Language and entity labels are views of static storage or of the lexicon, so the same few
-// texts come back; the cache is read and filled with the interpreter lock held.
-Ref label_of(std::string_view s) noexcept {
-  struct Slot {
-    std::string text;
-    PyObject* object;
-  };
-  static std::vector<Slot>* cache = new std::vector<Slot>();
-  for (const Slot& slot : *cache) {
-    if (slot.text == s) return Ref::borrow(slot.object);
-  }
-  PyObject* raw = str(s).release();
-  if (!raw) return Ref();
-  PyUnicode_InternInPlace(&raw);
-  Ref made(raw);
-  try {
-    if (cache->size() < 64) cache->push_back({std::string(s), Ref::borrow(made.get()).release()});
-  } catch (const std::bad_alloc&) {
-    // Not cached: the label is still returned.
-  }
-  return made;
-}
-
-
 // The analysis of the phrase last analysed by a single call, so that run_codeswitch and
 // run_ner (or analyze in several modes) on one phrase analyse it once. It is matched on the
 // phrase's text and the switches, never on object identity, and is invisible in the results.
@@ -167,7 +154,7 @@ Ref analysis_dict(const PipelineAnalysis& a, const pipeline::PipelineToken& t,
   copy.char_offset = t.start;
   Ref d = analysis_to_dict(copy);
   if (!d || !put(d.get(), kEnd, size(t.end)) || !put(d.get(), kArabic, optional_text(t.arabic)) ||
-      !put(d.get(), kLang, label_of(t.lang)))
+      !put(d.get(), kLang, label(t.lang)))
     return Ref();
   return d;
 }
@@ -176,7 +163,7 @@ Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units) noexcept
   const pipeline::PipelineCodeSwitch cs = pipeline::code_switch(a);
   Ref spans = list_of(cs.spans, [&](const pipeline::PipelineSpan& s) {
     Ref d = record(kSpanRecord);
-    if (!d || !put(d.get(), kText, original(a, s.start, s.end, units)) || !put(d.get(), kLang, label_of(s.lang)) ||
+    if (!d || !put(d.get(), kText, original(a, s.start, s.end, units)) || !put(d.get(), kLang, label(s.lang)) ||
         !put(d.get(), kStart, size(s.start)) || !put(d.get(), kEnd, size(s.end)))
       return Ref();
     return d;
@@ -192,21 +179,22 @@ Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units) noexcept
     if (!token) return Ref();
     // An Arabic-script token is its own reading: the one str serves both keys.
     Ref arabic = t.arabic == a.slice(t.start, t.end) ? Ref::borrow(token.get()) : optional_text(t.arabic);
+    // The template holds None already: only the other values are set.
     if (!put(d.get(), kToken, std::move(token)) || !put(d.get(), kIndex, size(index++)) ||
-        !put(d.get(), kLang, label_of(t.lang)) ||
-        !put(d.get(), kLatin, latin ? str(*entries.front().latin_word) : none()) ||
+        !put(d.get(), kLang, label(t.lang)) ||
+        (latin && !put(d.get(), kLatin, str(*entries.front().latin_word))) ||
         !put(d.get(), kConfidence, real(t.lang_confidence)) || !put(d.get(), kStart, size(t.start)) ||
-        !put(d.get(), kEnd, size(t.end)) || !put(d.get(), kArabic, std::move(arabic)))
+        !put(d.get(), kEnd, size(t.end)) || (arabic.get() != Py_None && !put(d.get(), kArabic, std::move(arabic))))
       return Ref();
     return d;
   });
   if (!tokens) return tokens;
-  Ref stats(PyDict_New());
+  // A copy of the labels in order, values None: the dict is made at its final size at once.
+  Ref stats(PyDict_Copy(g_stats_template));
   if (!stats) return stats;
   for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
     Ref value = real(cs.stats[k]);
-    Ref name = label_of(kStatLabels[k]);
-    if (!value || !name || PyDict_SetItem(stats.get(), name.get(), value.get()) != 0) return Ref();
+    if (!value || PyDict_SetItem(stats.get(), g_stat_names[k], value.get()) != 0) return Ref();
   }
   Ref d(PyDict_New());
   if (!d || !put(d.get(), kSpans, std::move(spans)) || !put(d.get(), kTokens, std::move(tokens)) ||
@@ -227,7 +215,7 @@ Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner,
       PyList_SET_ITEM(indices.get(), static_cast<Py_ssize_t>(k - e.first), i.release());
     }
     if (!d || !put(d.get(), kText, original(a, e.start, e.end, units)) ||
-        !put(d.get(), kEntityType, label_of(e.type)) || !put(d.get(), kStart, size(e.start)) ||
+        !put(d.get(), kEntityType, label(e.type)) || !put(d.get(), kStart, size(e.start)) ||
         !put(d.get(), kEnd, size(e.end)) || !put(d.get(), kTokenIndices, std::move(indices)) ||
         !put(d.get(), kConfidence, real(e.confidence)))
       return Ref();
@@ -240,7 +228,7 @@ Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner,
     const auto& t = a.tokens[i];
     Ref d = record(kNerTokenRecord);
     if (!d || !put(d.get(), kToken, original(a, t.start, t.end, units)) || !put(d.get(), kIndex, size(i)) ||
-        !put(d.get(), kNerTag, ner.tags[i] ? label_of(*ner.tags[i]) : none()))
+        (ner.tags[i] && !put(d.get(), kNerTag, label(*ner.tags[i]))))
       return Ref();
     PyList_SET_ITEM(tokens.get(), static_cast<Py_ssize_t>(i), d.release());
   }
@@ -373,7 +361,7 @@ PyObject* analyze_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs
         return list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
                  Ref d(PyDict_New());
                  if (!d || !put(d.get(), kToken, original(a, t.start, t.end, &units)) ||
-                     !put(d.get(), kIndex, size(t.analysis.index)) || !put(d.get(), kLang, label_of(t.lang)))
+                     !put(d.get(), kIndex, size(t.analysis.index)) || !put(d.get(), kLang, label(t.lang)))
                    return Ref();
                  return d;
                }).release();

@@ -1,5 +1,7 @@
 #include "pipeline/fold.hpp"
 
+#include <algorithm>
+
 #include "common/utf8.hpp"
 #include "textprep/arabic.hpp"
 
@@ -77,6 +79,21 @@ std::string fold_arabic(std::string_view word) {
 }
 
 std::string fold_latin(std::string_view word) {
+  if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // ASCII: lower-cased, runs of three or more of a letter cut to one, byte by byte.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::string out;
+    out.reserve(word.size());
+    for (std::size_t i = 0; i < word.size();) {
+      const char c = lower(word[i]);
+      std::size_t j = i + 1;
+      while (j < word.size() && lower(word[j]) == c) ++j;
+      out.push_back(c);
+      if (j - i == 2) out.push_back(c);
+      i = j;
+    }
+    return out;
+  }
   std::u32string cps;
   cps.reserve(word.size());
   std::size_t pos = 0;

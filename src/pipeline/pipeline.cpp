@@ -38,6 +38,22 @@ bool has_arabic(std::string_view s) noexcept {
   return false;
 }
 
+// ASCII letters and digits with no run of more than four digits: the tokenizer keeps such a
+// word whole (a longer run of digits may be a phone number, which it cuts off).
+bool is_plain_ascii_word(std::string_view s) noexcept {
+  std::size_t digits = 0;
+  for (const char c : s) {
+    if (c >= '0' && c <= '9') {
+      if (++digits > 4) return false;
+    } else if (is_ascii_letter(static_cast<unsigned char>(c))) {
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return !s.empty();
+}
+
 bool has_ascii_letter(std::string_view s) noexcept {
   return std::any_of(s.begin(), s.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); });
 }
@@ -270,68 +286,69 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
     out.original_bytes.push_back(phrase.size());
   }
   const CleanText clean = clean_social_text(phrase, v.html_entities);
-  const std::vector<Token> tokens = tokenize(clean.text);
+  std::vector<Token> tokens = tokenize(clean.text);
   const std::size_t n = tokens.size();
   out.tokens.resize(n);
   std::vector<LatinEvidence> evidence(n);
-  std::vector<std::string> semantic_texts(n);
+  // The text each token is tagged by: views of the token's own strings (out.tokens is not
+  // resized again) or of static unit words.
+  std::vector<std::string_view> semantic_texts(n);
 
   for (std::size_t i = 0; i < n; ++i) {
-    const Token& tok = tokens[i];
+    Token& tok = tokens[i];
     PipelineToken& t = out.tokens[i];
     t.start = clean.original_begin(tok.char_offset);
     t.end = clean.original_end(tok.char_offset + count_code_points(tok.text));
-    t.text = tok.text;
     t.kind = kind_of(tok);
+    t.text = std::move(tok.text);
     t.analysis.index = i;
     t.analysis.char_offset = t.start;
-    semantic_texts[i] = tok.text;
+    const std::string& text = t.text;
+    semantic_texts[i] = text;
     if (t.kind == TokenKind::Punct) {
-      t.analysis.token = tok.text;
+      t.analysis.token = text;
       t.analysis.semantic = SemanticTag::Punct;
       t.lang = kPunct;
       t.lang_confidence = 1.0;
       continue;
     }
     if (t.kind != TokenKind::Word) {
-      t.analysis.token = tok.text;
+      t.analysis.token = text;
       t.lang = kOther;
       t.lang_confidence = 1.0;
       continue;
     }
-    if (has_arabic(tok.text)) {
-      t.arabic = tok.text;
-      t.folded = fold_arabic(tok.text);
-      t.analysis = analyze_arabic(v, tok.text, t.folded, config);
-    } else if (has_ascii_letter(tok.text) && !classify_token(tok.text)) {
+    if (has_arabic(text)) {
+      t.arabic = text;
+      t.folded = fold_arabic(text);
+      t.analysis = analyze_arabic(v, text, t.folded, config);
+    } else if (has_ascii_letter(text) && !classify_token(text)) {
       t.latin = true;
-      std::size_t pos = 0;
-      const char32_t first = decode_one(tok.text, pos);
-      t.capitalized = first >= U'A' && first <= U'Z';
-      t.folded = fold_latin(tok.text);
+      t.capitalized = text.front() >= 'A' && text.front() <= 'Z';
+      t.folded = fold_latin(text);
       const std::string& folded = t.folded;
-      evidence[i] = latin_evidence(v, tok.text, folded);
-      if (const std::string_view unit = latin_semantic_word(folded); !unit.empty()) {
-        semantic_texts[i] = std::string(unit);
-      }
+      evidence[i] = latin_evidence(v, text, folded);
+      const std::string_view unit = latin_semantic_word(folded);
+      if (!unit.empty()) semantic_texts[i] = unit;
       const bool european = evidence[i].certain && !(evidence[i].options & kBitDarija);
       if (!european) {
         // The Arabizi reading: its lexicon senses make the word Darija or a known loan.
+        // A plain ASCII fold is one token of its own: it is read as a word, without
+        // tokenizing it again.
         const ArabiziMap& table = arabizi_map();
-        const auto known = table.find(folded);
-        t.arabic = known != table.end() ? known->second : arabizi_to_arabic(folded, table);
+        t.arabic = is_plain_ascii_word(folded) ? arabizi_word_to_arabic(folded, table)
+                                               : arabizi_to_arabic(folded, table);
         t.analysis = analyze_arabic(v, t.arabic, fold_arabic(t.arabic), config);
-        if (semantic_texts[i] == tok.text) semantic_texts[i] = t.arabic;
+        if (unit.empty()) semantic_texts[i] = t.arabic;
       }
     }
-    t.analysis.token = tok.text;
+    t.analysis.token = text;
     t.analysis.index = i;
     t.analysis.char_offset = t.start;
   }
 
   if (!config.disable_semantic && n > 0) {
-    std::vector<std::string_view> texts(semantic_texts.begin(), semantic_texts.end());
-    const std::vector<OptionalTag> tags = tag_semantics(texts);
+    const std::vector<OptionalTag> tags = tag_semantics(semantic_texts);
     for (std::size_t i = 0; i < n; ++i) {
       OptionalTag tag = tags[i];
       if (!tag) continue;
@@ -479,8 +496,9 @@ bool is_name_token(const PipelineToken& t) noexcept {
 
 // The token as a name: its fold without a leading # and without quotes or other marks glued
 // to its ends (”كود”, فالمغرب”, غاتوزو|). Folding leaves such marks as they are, so they can be
-// cut from the fold.
-std::string folded_name_key(const PipelineToken& t) {
+// cut from the fold. The key is a view of the token's fold, or of `owned` when the token has
+// no fold of its own.
+std::string_view folded_name_key(const PipelineToken& t, std::string& owned) {
   const std::string_view text = t.folded.empty() ? std::string_view(t.text) : std::string_view(t.folded);
   std::size_t begin = 0;
   std::size_t end = 0;
@@ -496,8 +514,9 @@ std::string folded_name_key(const PipelineToken& t) {
     }
   }
   if (!seen) return {};
-  if (begin == 0 && end == text.size() && !t.folded.empty()) return t.folded;
-  return t.folded.empty() ? fold_word(text.substr(begin, end - begin)) : std::string(text.substr(begin, end - begin));
+  if (!t.folded.empty()) return text.substr(begin, end - begin);
+  owned = fold_word(text.substr(begin, end - begin));
+  return owned;
 }
 
 // Forms of a demonym or a language name that the lists hold in one form: the feminine and the
@@ -512,8 +531,12 @@ std::vector<std::string> group_variants(const Vocabulary& v, std::string_view fo
     }
     if (!folded.starts_with("ال")) {
       const std::size_t n = out.size();
+      // Only forms the names may hold: an article form's clitic readings are those of the
+      // form without it, which is tried already.
       if (v.name_shapes.may_hold("ال", folded)) out.push_back("ال" + std::string(folded));
-      for (std::size_t k = 0; k < n; ++k) out.push_back("ال" + out[k]);
+      for (std::size_t k = 0; k < n; ++k) {
+        if (v.name_shapes.may_hold("ال", out[k])) out.push_back("ال" + out[k]);
+      }
     }
   } else {
     for (std::string_view ending : {"iya", "ia", "iyat", "iyin", "yin", "yat", "in", "a"}) {
@@ -528,7 +551,7 @@ std::vector<std::string> group_variants(const Vocabulary& v, std::string_view fo
 // A word that is ordinary vocabulary as well as a name (hana, amal, orange; كريم): a name only
 // with more evidence. A Latin word common only in another language than the phrase's is a
 // name (casa, Spanish for house, in Darija).
-bool is_common_word(const Vocabulary& v, const PipelineToken& t, const std::string& folded,
+bool is_common_word(const Vocabulary& v, const PipelineToken& t, std::string_view folded,
                     std::string_view phrase_lang) {
   if (!t.latin) return !t.analysis.entries.empty() && !t.analysis.stem;
   const std::uint8_t bits = v.latin_langs(folded);
@@ -615,28 +638,29 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
   ner::apply_semantic_stage(rule_tokens, c, counter);
   ner::merge_semantic_spans(c);
   if (!disable_ner_triggers) {
-    std::vector<std::string> keys(n);
+    std::vector<std::string> owned(n);
+    std::vector<std::string_view> keys(n);
     for (std::size_t i = 0; i < n; ++i) {
-      if (is_name_token(a.tokens[i])) keys[i] = folded_name_key(a.tokens[i]);
+      if (is_name_token(a.tokens[i])) keys[i] = folded_name_key(a.tokens[i], owned[i]);
     }
     // Names of several words, longest first, at position i: the number of tokens labelled.
     // Only a token that is the first word of such a name, maybe behind a clitic, can start one.
     const auto may_start_several = [&](std::size_t i) {
       const std::string_view key = keys[i];
-      if (v.name_heads.contains(key)) return true;
+      if (v.is_name_head(key)) return true;
       if (a.tokens[i].latin) return false;
       for (std::string_view p : kArabicPrefixes) {
         if (!key.starts_with(p)) continue;
         const std::string_view rest = key.substr(p.size());
-        if (v.name_heads.contains(rest)) return true;
-        if (!p.ends_with("ال") && v.name_heads.contains("ال" + std::string(rest))) return true;
+        if (v.is_name_head(rest)) return true;
+        if (!p.ends_with("ال") && v.is_name_head("ال", rest)) return true;
       }
       return false;
     };
     const auto match_several = [&](std::size_t i) -> std::size_t {
       if (i + 1 >= n || !may_start_several(i)) return 0;
       for (std::size_t len = std::min<std::size_t>(v.longest_name_words, n - i); len >= 2; --len) {
-        std::string joined = keys[i];
+        std::string joined(keys[i]);
         bool ok = true;
         for (std::size_t k = i + 1; k < i + len && ok; ++k) {
           ok = !keys[k].empty() && !c[k].labelled();
@@ -645,15 +669,18 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         }
         if (!ok) continue;
         NameHit hit;
-        if (const auto it = v.names.find(joined); it != v.names.end()) hit.kinds = it->second;
+        if (const std::uint8_t* kinds = v.find_name(joined)) hit.kinds = *kinds;
         if (!hit.kinds && !a.tokens[i].latin) {
           // فالدار البيضاء: a clitic on the first word.
           for (std::string_view p : kArabicPrefixes) {
             if (!joined.starts_with(p)) continue;
-            const std::string rest = joined.substr(p.size());
-            if (const auto it = v.names.find(rest); it != v.names.end()) hit.kinds = it->second;
-            else if (const auto it2 = v.names.find("ال" + rest); !p.ends_with("ال") && it2 != v.names.end())
-              hit.kinds = it2->second;
+            const std::string_view rest = std::string_view(joined).substr(p.size());
+            if (const std::uint8_t* kinds = v.find_name(rest)) {
+              hit.kinds = *kinds;
+            } else if (!p.ends_with("ال") && v.name_shapes.may_hold("ال", rest)) {
+              if (const std::uint8_t* with_article = v.find_name(std::string("ال").append(rest)))
+                hit.kinds = *with_article;
+            }
             if (hit.kinds) break;
           }
         }

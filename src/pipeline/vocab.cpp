@@ -182,7 +182,11 @@ void add_name(Vocabulary& v, std::string_view name, std::uint8_t kind) {
   v.name_shapes.add(folded);
   const std::size_t words = static_cast<std::size_t>(std::count(folded.begin(), folded.end(), ' ')) + 1;
   v.longest_name_words = std::max(v.longest_name_words, words);
-  if (words > 1) v.name_heads.insert(folded.substr(0, folded.find(' ')));
+  if (words > 1) {
+    const std::string_view head = std::string_view(folded).substr(0, folded.find(' '));
+    v.name_heads.insert(std::string(head));
+    v.head_shapes.add(head);
+  }
 }
 
 // {"first_names": [...] or {"arabic": [...], "latin": [...]}, "places": ..., ...}

@@ -58,36 +58,40 @@ template <class V>
 using FoldedMap = std::unordered_map<std::string, V, TransparentStringHash, std::equal_to<>>;
 using FoldedSet = std::unordered_set<std::string, TransparentStringHash, std::equal_to<>>;
 
-// A one-sided filter in front of a set of words: one bit per (byte length, last two bytes).
-// A word whose shape was never added is certainly not in the set, which rejects most words
-// of a phrase without hashing them; a word that may be in it is then probed as usual.
+// A one-sided filter in front of a set of words: one bit per shape of a word, its byte length
+// with its first two and last four bytes (the first letter and the last two of Arabic script).
+// A word whose shape was never added is certainly not in the set, which rejects most words of
+// a phrase without hashing them; a word that may be in it is then probed as usual.
 class ShapeFilter {
  public:
-  void add(std::string_view word) noexcept { set(slot(word.size(), tail(word, 0), tail(word, 1))); }
-  bool may_hold(std::string_view word) const noexcept {
-    return test(slot(word.size(), tail(word, 0), tail(word, 1)));
-  }
+  void add(std::string_view word) noexcept { set(shape({}, word)); }
+  bool may_hold(std::string_view word) const noexcept { return test(shape({}, word)); }
   // The same for prefix + word, without building it.
   bool may_hold(std::string_view prefix, std::string_view word) const noexcept {
-    const std::uint32_t last = word.empty() ? tail(prefix, 0) : tail(word, 0);
-    const std::uint32_t before = word.size() >= 2 ? tail(word, 1)
-                                 : word.size() == 1 ? tail(prefix, 0)
-                                                    : tail(prefix, 1);
-    return test(slot(prefix.size() + word.size(), last, before));
+    return test(shape(prefix, word));
   }
 
  private:
-  static constexpr std::size_t kBits = 1u << 16;
-  static std::uint32_t tail(std::string_view w, std::size_t k) noexcept {
-    return k < w.size() ? static_cast<unsigned char>(w[w.size() - 1 - k]) : 0x100u;
+  static constexpr std::size_t kBits = 1u << 18;
+  // Byte k of prefix + word counted from its start, and from its end; 0x100 past either end.
+  static std::uint32_t head(std::string_view prefix, std::string_view word, std::size_t k) noexcept {
+    if (k < prefix.size()) return static_cast<unsigned char>(prefix[k]);
+    k -= prefix.size();
+    return k < word.size() ? static_cast<unsigned char>(word[k]) : 0x100u;
   }
-  static std::uint32_t slot(std::size_t size, std::uint32_t last, std::uint32_t before) noexcept {
-    std::uint32_t h = static_cast<std::uint32_t>(size) * 0x9E3779B1u;
-    h ^= (last | (before << 9)) * 0x85EBCA6Bu;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    return h & (kBits - 1);
+  static std::uint32_t tail(std::string_view prefix, std::string_view word, std::size_t k) noexcept {
+    if (k < word.size()) return static_cast<unsigned char>(word[word.size() - 1 - k]);
+    k -= word.size();
+    return k < prefix.size() ? static_cast<unsigned char>(prefix[prefix.size() - 1 - k]) : 0x100u;
+  }
+  static std::uint32_t shape(std::string_view prefix, std::string_view word) noexcept {
+    std::uint64_t h = (prefix.size() + word.size()) * 0x9E3779B97F4A7C15ull;
+    for (std::size_t k = 0; k < 4; ++k) h = (h ^ tail(prefix, word, k)) * 0x100000001B3ull;
+    for (std::size_t k = 0; k < 2; ++k) h = (h ^ head(prefix, word, k)) * 0x100000001B3ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h & (kBits - 1));
   }
   void set(std::uint32_t s) noexcept { bits_[s >> 6] |= std::uint64_t{1} << (s & 63); }
   bool test(std::uint32_t s) const noexcept { return (bits_[s >> 6] >> (s & 63)) & 1u; }
@@ -122,6 +126,14 @@ struct Vocabulary {
   FoldedMap<std::uint8_t> names;  // folded name (words joined by one space) -> NameKind bits
   std::size_t longest_name_words = 1;
   FoldedSet name_heads;  // the first word of every name of several words
+  ShapeFilter head_shapes;  // in front of name_heads
+  bool is_name_head(std::string_view word) const {
+    return head_shapes.may_hold(word) && name_heads.contains(word);
+  }
+  // The same for prefix + word, without building it unless the filter lets it through.
+  bool is_name_head(std::string_view prefix, std::string_view word) const {
+    return head_shapes.may_hold(prefix, word) && name_heads.contains(std::string(prefix).append(word));
+  }
   ShapeFilter name_shapes;  // in front of names
 
   const std::uint8_t* find_name(std::string_view folded) const {

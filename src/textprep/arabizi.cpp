@@ -207,6 +207,31 @@ const ArabiziMap& arabizi_map() {
   return map;
 }
 
+namespace {
+
+void append_word(std::string_view word, const ArabiziMap& table, std::u32string& cps,
+                 std::u32string& spelled, std::string& result) {
+  if (const auto it = table.find(word); it != table.end()) {
+    result.append(it->second);
+  } else if (is_web_address(word) || looks_like_email(word) || is_ascii_digits(word) ||
+             is_numeric_data(word) || is_dotted_number(word)) {
+    result.append(word);
+  } else {
+    spell_out(word, cps, spelled, result);
+  }
+}
+
+}  // namespace
+
+std::string arabizi_word_to_arabic(std::string_view word, const ArabiziMap& table) {
+  std::string result;
+  result.reserve(word.size() * 2);
+  std::u32string cps;
+  std::u32string spelled;
+  append_word(word, table, cps, spelled, result);
+  return result;
+}
+
 std::string arabizi_to_arabic(std::string_view text, const ArabiziMap& table) {
   if (text.empty()) return {};
 
@@ -230,13 +255,8 @@ std::string arabizi_to_arabic(std::string_view text, const ArabiziMap& table) {
     const std::string_view word = token.text;
     if (token.is_punct) {
       result.append(punct_piece(word));
-    } else if (const auto it = table.find(word); it != table.end()) {
-      result.append(it->second);
-    } else if (is_web_address(word) || looks_like_email(word) || is_ascii_digits(word) ||
-               is_numeric_data(word) || is_dotted_number(word)) {
-      result.append(word);
     } else {
-      spell_out(word, cps, spelled, result);
+      append_word(word, table, cps, spelled, result);
     }
     // The space goes in first and comes out again for a lone punctuation character, so the
     // piece is written once, straight into the result.

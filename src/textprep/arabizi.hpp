@@ -24,5 +24,9 @@ const ArabiziMap& arabizi_map();
 
 std::string arabizi_to_arabic(std::string_view text, const ArabiziMap& table);
 std::string arabizi_to_arabic(std::string_view text);  // with the built-in table
+// One word token, lower-cased, as arabizi_to_arabic writes it: its table value, the word
+// itself for addresses and numeric data, else its letters spelled out. For a caller that has
+// tokenized already.
+std::string arabizi_word_to_arabic(std::string_view word, const ArabiziMap& table);
 
 }  // namespace kelvora
