@@ -29,6 +29,26 @@ static_assert([] {
 }(), "White_Space below kWhiteSpaceTableFrom changed: update is_white_space");
 
 template <std::size_t N>
+constexpr void mark(detail::CodePointBits& bits, const CodePointRange (&table)[N]) {
+  for (const CodePointRange& r : table) {
+    for (char32_t cp = r.lo; cp <= r.hi && cp < detail::kBitmapEnd; ++cp) bits[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+  }
+}
+
+constexpr detail::CodePointBits bits_of_alphabetic() {
+  detail::CodePointBits bits{};
+  mark(bits, kAlphabetic);
+  return bits;
+}
+
+constexpr detail::CodePointBits bits_of_alphanumeric() {
+  detail::CodePointBits bits{};
+  mark(bits, kAlphabetic);
+  mark(bits, kNumeric);
+  return bits;
+}
+
+template <std::size_t N>
 bool in_table(const CodePointRange (&table)[N], char32_t cp) noexcept {
   // First range whose upper bound is >= cp; cp is inside it when its lower bound allows.
   const auto* it = std::lower_bound(std::begin(table), std::end(table), cp,
@@ -39,6 +59,9 @@ bool in_table(const CodePointRange (&table)[N], char32_t cp) noexcept {
 }  // namespace
 
 namespace detail {
+
+constinit const CodePointBits kAlphabeticBits = bits_of_alphabetic();
+constinit const CodePointBits kAlphanumericBits = bits_of_alphanumeric();
 
 bool in_alphabetic_table(char32_t cp) noexcept { return in_table(kAlphabetic, cp); }
 bool in_white_space_table(char32_t cp) noexcept { return in_table(kWhiteSpace, cp); }

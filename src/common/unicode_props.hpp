@@ -2,6 +2,9 @@
 // (tools/gen_unicode_tables.py).
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 namespace kelvora {
 
 namespace detail {
@@ -10,6 +13,16 @@ namespace detail {
 bool in_alphabetic_table(char32_t cp) noexcept;
 bool in_white_space_table(char32_t cp) noexcept;
 bool in_numeric_table(char32_t cp) noexcept;
+
+// Below U+0800 (Latin, Greek, Cyrillic, Hebrew, Arabic ...) Alphabetic and alphanumeric are
+// answered from bitmaps, which unicode_props.cpp builds from the same tables at compile time.
+inline constexpr char32_t kBitmapEnd = 0x800;
+using CodePointBits = std::array<std::uint64_t, kBitmapEnd / 64>;
+extern const CodePointBits kAlphabeticBits;
+extern const CodePointBits kAlphanumericBits;
+inline bool test_bit(const CodePointBits& bits, char32_t cp) noexcept {
+  return (bits[cp >> 6] >> (cp & 63)) & 1u;
+}
 }  // namespace detail
 
 
@@ -27,7 +40,9 @@ inline bool is_digit(char32_t cp) noexcept {
   return is_ascii_digit(cp) || (cp >= 0x0660 && cp <= 0x0669);
 }
 inline bool is_alphabetic(char32_t cp) noexcept {  // Alphabetic property
-  return cp < 0x80 ? is_ascii_letter(cp) : detail::in_alphabetic_table(cp);
+  if (cp < 0x80) return is_ascii_letter(cp);
+  if (cp < detail::kBitmapEnd) return detail::test_bit(detail::kAlphabeticBits, cp);
+  return detail::in_alphabetic_table(cp);
 }
 namespace detail {
 // Below this code point the only White_Space characters beyond ASCII are U+0085 and U+00A0,
@@ -46,6 +61,7 @@ inline bool is_numeric(char32_t cp) noexcept {  // general category Nd, Nl or No
 }
 inline bool is_alphanumeric(char32_t cp) noexcept {
   if (cp < 0x80) return is_ascii_letter(cp) || is_ascii_digit(cp);
+  if (cp < detail::kBitmapEnd) return detail::test_bit(detail::kAlphanumericBits, cp);
   return detail::in_alphabetic_table(cp) || detail::in_numeric_table(cp);
 }
 

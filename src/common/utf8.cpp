@@ -8,7 +8,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 inline bool is_continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 }  // namespace
 
-char32_t decode_one(std::string_view bytes, std::size_t& pos) noexcept {
+char32_t decode_multibyte(std::string_view bytes, std::size_t& pos) noexcept {
   const auto b0 = static_cast<unsigned char>(bytes[pos]);
   if (b0 < 0x80) {
     ++pos;

@@ -27,8 +27,28 @@ struct DecodedText {
   }
 };
 
-// Decodes one code point starting at bytes[pos]; advances pos past it.
-char32_t decode_one(std::string_view bytes, std::size_t& pos) noexcept;
+// Decodes one sequence of two or more bytes (or a malformed byte) at bytes[pos]; advances pos
+// past it. decode_one's out-of-line part.
+char32_t decode_multibyte(std::string_view bytes, std::size_t& pos) noexcept;
+
+// Decodes one code point starting at bytes[pos]; advances pos past it. ASCII and the
+// two-byte sequences (Arabic, accented Latin letters) are decoded in line.
+inline char32_t decode_one(std::string_view bytes, std::size_t& pos) noexcept {
+  const auto b0 = static_cast<unsigned char>(bytes[pos]);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  // C2..DF then a continuation byte: never overlong, never a surrogate.
+  if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < bytes.size()) {
+    const auto b1 = static_cast<unsigned char>(bytes[pos + 1]);
+    if ((b1 & 0xC0) == 0x80) {
+      pos += 2;
+      return (static_cast<char32_t>(b0 & 0x1F) << 6) | (b1 & 0x3F);
+    }
+  }
+  return decode_multibyte(bytes, pos);
+}
 
 DecodedText decode_with_offsets(std::string_view bytes);
 std::u32string decode_utf8(std::string_view bytes);

@@ -54,6 +54,15 @@ bool is_plain_ascii_word(std::string_view s) noexcept {
   return !s.empty();
 }
 
+// At least two code points, without counting them all.
+bool has_two_code_points(std::string_view s) noexcept {
+  std::size_t starts = 0;
+  for (const char c : s) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++starts == 2) return true;
+  }
+  return false;
+}
+
 bool has_ascii_letter(std::string_view s) noexcept {
   return std::any_of(s.begin(), s.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); });
 }
@@ -445,20 +454,21 @@ struct NameHit {
 };
 
 NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool arabic);
-std::vector<std::string> group_variants(const Vocabulary& v, std::string_view folded, bool arabic);
+template <class Visit>
+bool for_group_variants(const Vocabulary& v, std::string_view folded, bool arabic, Visit visit);
 
 constexpr std::uint8_t kGroupKinds = kNationality | kLanguage | kReligion | kEvent;
 
 NameHit find_name(const Vocabulary& v, std::string_view folded, bool arabic) {
   NameHit hit = find_name_as_written(v, folded, arabic);
   if (hit.kinds) return hit;
-  for (const std::string& variant : group_variants(v, folded, arabic)) {
+  for_group_variants(v, folded, arabic, [&](std::string_view variant) {
     hit = find_name_as_written(v, variant, arabic);
     // Events are names as written: كان is no الكان.
     hit.kinds &= (kGroupKinds & ~kEvent) | (arabic ? kPlace : 0);
-    if (hit.kinds) return hit;
-  }
-  return {};
+    return hit.kinds != 0;
+  });
+  return hit.kinds ? hit : NameHit{};
 }
 
 NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool arabic) {
@@ -467,7 +477,7 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
     for (std::string_view p : kArabicPrefixes) {
       if (!folded.starts_with(p)) continue;
       const std::string_view rest = folded.substr(p.size());
-      if (count_code_points(rest) < 2) continue;
+      if (!has_two_code_points(rest)) continue;
       if (const std::uint8_t* found = v.find_name(rest)) {
         // A first name after the article is no name (الكريم, العلي): only places and groups.
         const std::uint8_t kinds = p.ends_with("ال") ? (*found & ~kPersonKinds) : *found;
@@ -520,32 +530,45 @@ std::string_view folded_name_key(const PipelineToken& t, std::string& owned) {
 }
 
 // Forms of a demonym or a language name that the lists hold in one form: the feminine and the
-// plurals of المغربي, and the word without its article (عربية for العربية).
-std::vector<std::string> group_variants(const Vocabulary& v, std::string_view folded, bool arabic) {
-  std::vector<std::string> out;
+// plurals of المغربي, and the word without its article (عربية for العربية). Each is given to
+// visit in turn, built in one buffer, until visit returns true; returns whether it did.
+template <class Visit>
+bool for_group_variants(const Vocabulary& v, std::string_view folded, bool arabic, Visit visit) {
+  std::string form;
   if (arabic) {
-    for (std::string_view ending : {"يه", "يات", "يين", "يون"}) {
-      if (folded.ends_with(ending) && count_code_points(folded) > count_code_points(ending) + 2) {
-        out.push_back(std::string(folded.substr(0, folded.size() - ending.size())) + "ي");
-      }
+    constexpr std::string_view kEndings[] = {"يه", "يات", "يين", "يون"};
+    const std::size_t letters = count_code_points(folded);
+    // The singular of an ending form: the stem with ي.
+    const auto singular = [&](std::string_view ending, std::string& out) {
+      if (!folded.ends_with(ending) || letters <= count_code_points(ending) + 2) return false;
+      out.assign(folded.substr(0, folded.size() - ending.size())).append("ي");
+      return true;
+    };
+    for (std::string_view ending : kEndings) {
+      if (singular(ending, form) && visit(std::string_view(form))) return true;
     }
-    if (!folded.starts_with("ال")) {
-      const std::size_t n = out.size();
-      // Only forms the names may hold: an article form's clitic readings are those of the
-      // form without it, which is tried already.
-      if (v.name_shapes.may_hold("ال", folded)) out.push_back("ال" + std::string(folded));
-      for (std::size_t k = 0; k < n; ++k) {
-        if (v.name_shapes.may_hold("ال", out[k])) out.push_back("ال" + out[k]);
-      }
+    if (folded.starts_with("ال")) return false;
+    // Only article forms the names may hold: an article form's clitic readings are those of
+    // the form without it, which is tried already.
+    if (v.name_shapes.may_hold("ال", folded)) {
+      form.assign("ال").append(folded);
+      if (visit(std::string_view(form))) return true;
     }
-  } else {
-    for (std::string_view ending : {"iya", "ia", "iyat", "iyin", "yin", "yat", "in", "a"}) {
-      if (folded.ends_with(ending) && folded.size() > ending.size() + 3) {
-        out.push_back(std::string(folded.substr(0, folded.size() - ending.size())) + "i");
-      }
+    std::string stem;
+    for (std::string_view ending : kEndings) {
+      if (!singular(ending, stem) || !v.name_shapes.may_hold("ال", stem)) continue;
+      form.assign("ال").append(stem);
+      if (visit(std::string_view(form))) return true;
+    }
+    return false;
+  }
+  for (std::string_view ending : {"iya", "ia", "iyat", "iyin", "yin", "yat", "in", "a"}) {
+    if (folded.ends_with(ending) && folded.size() > ending.size() + 3) {
+      form.assign(folded.substr(0, folded.size() - ending.size())).append("i");
+      if (visit(std::string_view(form))) return true;
     }
   }
-  return out;
+  return false;
 }
 
 // A word that is ordinary vocabulary as well as a name (hana, amal, orange; كريم): a name only

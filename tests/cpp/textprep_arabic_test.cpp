@@ -128,6 +128,31 @@ TEST(IsArabicChar, BlockBounds) {
   }
 }
 
+// The bitmaps that answer code points below U+0800 say what the table searches say.
+TEST(UnicodeProps, BitmapsAgreeWithTheTables) {
+  for (char32_t cp = 0x80; cp < 0x900; ++cp) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(cp));
+    ASSERT_EQ(is_alphabetic(cp), detail::in_alphabetic_table(cp));
+    ASSERT_EQ(is_alphanumeric(cp), detail::in_alphabetic_table(cp) || detail::in_numeric_table(cp));
+  }
+}
+
+// decode_one's in-line path for two-byte sequences decodes exactly what the full decoder
+// does, malformed and truncated sequences included.
+TEST(DecodeOne, TwoByteFastPathMatchesTheFullDecoder) {
+  for (int b0 = 0x80; b0 <= 0xFF; ++b0) {
+    for (int b1 = -1; b1 <= 0xFF; ++b1) {
+      std::string bytes(1, static_cast<char>(b0));
+      if (b1 >= 0) bytes.push_back(static_cast<char>(b1));
+      std::size_t fast = 0;
+      std::size_t full = 0;
+      SCOPED_TRACE(b0 * 256 + b1);
+      ASSERT_EQ(decode_one(bytes, fast), decode_multibyte(bytes, full));
+      ASSERT_EQ(fast, full);
+    }
+  }
+}
+
 TEST(NormalizeArabic, MegabyteRunBecomesOneLetter) {
   std::u32string run(1 << 19, U'\u0647');
   run += U" \u0647\u0647";
