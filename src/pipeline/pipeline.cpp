@@ -668,7 +668,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     }
     // Names of several words, longest first, at position i: the number of tokens labelled.
     // Only a token that is the first word of such a name, maybe behind a clitic, can start one.
-    const auto may_start_several = [&](std::size_t i) {
+    const auto may_start_several_uncached = [&](std::size_t i) {
       const std::string_view key = keys[i];
       if (v.is_name_head(key)) return true;
       if (a.tokens[i].latin) return false;
@@ -679,6 +679,12 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         if (!p.ends_with("ال") && v.is_name_head("ال", rest)) return true;
       }
       return false;
+    };
+    // Asked in both passes below; it depends on the keys alone.
+    std::vector<std::int8_t> starts_several(n, -1);
+    const auto may_start_several = [&](std::size_t i) {
+      if (starts_several[i] < 0) starts_several[i] = may_start_several_uncached(i) ? 1 : 0;
+      return starts_several[i] == 1;
     };
     const auto match_several = [&](std::size_t i) -> std::size_t {
       if (i + 1 >= n || !may_start_several(i)) return 0;

@@ -64,8 +64,8 @@ using FoldedSet = std::unordered_set<std::string, TransparentStringHash, std::eq
 // a phrase without hashing them; a word that may be in it is then probed as usual.
 class ShapeFilter {
  public:
-  void add(std::string_view word) noexcept { set(shape({}, word)); }
-  bool may_hold(std::string_view word) const noexcept { return test(shape({}, word)); }
+  void add(std::string_view word) noexcept { set(shape(word)); }
+  bool may_hold(std::string_view word) const noexcept { return test(shape(word)); }
   // The same for prefix + word, without building it.
   bool may_hold(std::string_view prefix, std::string_view word) const noexcept {
     return test(shape(prefix, word));
@@ -88,6 +88,23 @@ class ShapeFilter {
     std::uint64_t h = (prefix.size() + word.size()) * 0x9E3779B97F4A7C15ull;
     for (std::size_t k = 0; k < 4; ++k) h = (h ^ tail(prefix, word, k)) * 0x100000001B3ull;
     for (std::size_t k = 0; k < 2; ++k) h = (h ^ head(prefix, word, k)) * 0x100000001B3ull;
+    return finish(h);
+  }
+  // The same for a word alone, its bytes read directly when it has six or more.
+  static std::uint32_t shape(std::string_view word) noexcept {
+    if (word.size() < 6) return shape({}, word);
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(word[i])); };
+    const std::size_t n = word.size();
+    std::uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    h = (h ^ byte(n - 1)) * 0x100000001B3ull;
+    h = (h ^ byte(n - 2)) * 0x100000001B3ull;
+    h = (h ^ byte(n - 3)) * 0x100000001B3ull;
+    h = (h ^ byte(n - 4)) * 0x100000001B3ull;
+    h = (h ^ byte(0)) * 0x100000001B3ull;
+    h = (h ^ byte(1)) * 0x100000001B3ull;
+    return finish(h);
+  }
+  static std::uint32_t finish(std::uint64_t h) noexcept {
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 32;

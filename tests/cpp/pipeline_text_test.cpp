@@ -6,6 +6,7 @@
 #include "common/utf8.hpp"
 #include "pipeline/fold.hpp"
 #include "pipeline/social.hpp"
+#include "pipeline/vocab.hpp"
 
 namespace kelvora::pipeline {
 namespace {
@@ -98,6 +99,23 @@ TEST(CleanSocialText, AnEntityMapsToItsWholeReference) {
   EXPECT_EQ(clean.original_begin(1), 1u);
   EXPECT_EQ(clean.original_end(2), 6u);
   EXPECT_EQ(clean.original_end(3), 7u);
+}
+
+// The shape filter is one-sided: a word added is found as written and split into any prefix
+// and rest, whatever its length (the filter reads short and long words differently).
+TEST(ShapeFilter, FindsEveryAddedWordUnderEverySplit) {
+  const std::string words[] = {"", "a", "ab", "casa", "agadir", "el jadida", "بن", "المغرب", "الدار البيضاء"};
+  ShapeFilter filter;
+  for (const std::string& w : words) filter.add(w);
+  for (const std::string& w : words) {
+    SCOPED_TRACE(w);
+    EXPECT_TRUE(filter.may_hold(w));
+    for (std::size_t cut = 0; cut <= w.size(); ++cut) {
+      EXPECT_TRUE(filter.may_hold(std::string_view(w).substr(0, cut), std::string_view(w).substr(cut)));
+    }
+  }
+  // Far fewer than all shapes are set: an unrelated word is rejected.
+  EXPECT_FALSE(filter.may_hold("tetouan-xyz"));
 }
 
 }  // namespace
