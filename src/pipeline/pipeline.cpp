@@ -315,14 +315,12 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
     const std::string& text = t.text;
     semantic_texts[i] = text;
     if (t.kind == TokenKind::Punct) {
-      t.analysis.token = text;
       t.analysis.semantic = SemanticTag::Punct;
       t.lang = kPunct;
       t.lang_confidence = 1.0;
       continue;
     }
     if (t.kind != TokenKind::Word) {
-      t.analysis.token = text;
       t.lang = kOther;
       t.lang_confidence = 1.0;
       continue;
@@ -351,7 +349,6 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
         if (unit.empty()) semantic_texts[i] = t.arabic;
       }
     }
-    t.analysis.token = text;
     t.analysis.index = i;
     t.analysis.char_offset = t.start;
   }
@@ -432,6 +429,13 @@ namespace {
 // Clitics written before a name: Arabic script (folded forms) and Arabizi.
 constexpr std::string_view kArabicPrefixes[] = {"وال", "فال", "بال", "كال", "لل", "ال", "و", "ف", "ب", "ل"};
 constexpr std::string_view kLatinPrefixes[] = {"l", "el", "al", "f", "fl", "b", "bl", "w", "wl"};
+
+// Whether the folded Arabic word starts with the first letter of one of kArabicPrefixes.
+bool may_start_with_clitic(std::string_view folded) noexcept {
+  if (folded.size() < 2) return false;
+  const std::string_view first = folded.substr(0, 2);
+  return first == "و" || first == "ف" || first == "ب" || first == "ك" || first == "ل" || first == "ا";
+}
 constexpr std::string_view kNameConnectors[] = {"بن", "بنت", "ابن", "ولد", "ben", "bin", "ibn", "bent", "ould", "el"};
 
 bool is_connector(std::string_view folded) noexcept {
@@ -474,6 +478,8 @@ NameHit find_name(const Vocabulary& v, std::string_view folded, bool arabic) {
 NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool arabic) {
   if (const std::uint8_t* kinds = v.find_name(folded)) return {*kinds, false};
   if (arabic) {
+    // Every clitic starts with و ف ب ك ل or ا: a word that starts otherwise has none.
+    if (!may_start_with_clitic(folded)) return {};
     for (std::string_view p : kArabicPrefixes) {
       if (!folded.starts_with(p)) continue;
       const std::string_view rest = folded.substr(p.size());
@@ -537,10 +543,9 @@ bool for_group_variants(const Vocabulary& v, std::string_view folded, bool arabi
   std::string form;
   if (arabic) {
     constexpr std::string_view kEndings[] = {"يه", "يات", "يين", "يون"};
-    const std::size_t letters = count_code_points(folded);
     // The singular of an ending form: the stem with ي.
     const auto singular = [&](std::string_view ending, std::string& out) {
-      if (!folded.ends_with(ending) || letters <= count_code_points(ending) + 2) return false;
+      if (!folded.ends_with(ending) || count_code_points(folded) <= count_code_points(ending) + 2) return false;
       out.assign(folded.substr(0, folded.size() - ending.size())).append("ي");
       return true;
     };
@@ -651,9 +656,15 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
   // The entity rules read Arabic script: each token in its Arabic reading where it has one.
   std::vector<TokenAnalysis> rule_tokens(n);
   for (std::size_t i = 0; i < n; ++i) {
-    rule_tokens[i] = a.tokens[i].analysis;
-    if (!a.tokens[i].arabic.empty()) rule_tokens[i].token = a.tokens[i].arabic;
-    rule_tokens[i].index = i;
+    const TokenAnalysis& from = a.tokens[i].analysis;
+    TokenAnalysis& r = rule_tokens[i];
+    r.token = a.tokens[i].arabic.empty() ? a.tokens[i].text : a.tokens[i].arabic;
+    r.index = i;
+    r.char_offset = from.char_offset;
+    r.entries = from.entries;
+    r.stem = from.stem;
+    r.semantic = from.semantic;
+    r.confidence = from.confidence;
   }
   std::vector<ner::EntityCandidate> c(n);
   std::vector<bool> listed(n);  // labelled from the name lists, not by a trigger rule

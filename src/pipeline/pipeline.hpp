@@ -33,7 +33,8 @@ struct PipelineToken {
   TokenKind kind = TokenKind::Word;
   bool latin = false;        // written in Latin letters
   bool capitalized = false;  // a Latin word that starts with a capital
-  TokenAnalysis analysis;    // senses, stem and semantic tag of the reading analysed
+  TokenAnalysis analysis;    // senses, stem and semantic tag of the reading analysed (its
+                             // token text is left empty: text and arabic hold it)
   std::string_view lang;     // "darija", "fr", "en", "es", "num", "punct", "other", "unknown"
   double lang_confidence = 0.0;
 };

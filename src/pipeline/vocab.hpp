@@ -85,6 +85,21 @@ class ShapeFilter {
     return k < prefix.size() ? static_cast<unsigned char>(prefix[prefix.size() - 1 - k]) : 0x100u;
   }
   static std::uint32_t shape(std::string_view prefix, std::string_view word) noexcept {
+    if (prefix.size() >= 2 && word.size() >= 4) {
+      // The last four bytes are the word's, the first two the prefix's.
+      const auto byte = [](std::string_view w, std::size_t i) {
+        return static_cast<std::uint64_t>(static_cast<unsigned char>(w[i]));
+      };
+      const std::size_t n = word.size();
+      std::uint64_t h = (prefix.size() + n) * 0x9E3779B97F4A7C15ull;
+      h = (h ^ byte(word, n - 1)) * 0x100000001B3ull;
+      h = (h ^ byte(word, n - 2)) * 0x100000001B3ull;
+      h = (h ^ byte(word, n - 3)) * 0x100000001B3ull;
+      h = (h ^ byte(word, n - 4)) * 0x100000001B3ull;
+      h = (h ^ byte(prefix, 0)) * 0x100000001B3ull;
+      h = (h ^ byte(prefix, 1)) * 0x100000001B3ull;
+      return finish(h);
+    }
     std::uint64_t h = (prefix.size() + word.size()) * 0x9E3779B97F4A7C15ull;
     for (std::size_t k = 0; k < 4; ++k) h = (h ^ tail(prefix, word, k)) * 0x100000001B3ull;
     for (std::size_t k = 0; k < 2; ++k) h = (h ^ head(prefix, word, k)) * 0x100000001B3ull;
