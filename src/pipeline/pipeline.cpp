@@ -117,10 +117,10 @@ TokenKind kind_of(const Token& t) {
 // that spelling variants find their word (مدرسه, بزااااف, احمد).
 TokenAnalysis analyze_arabic(const Vocabulary& v, std::string_view word, std::string_view folded,
                              const AnalysisConfig& config) {
-  TokenAnalysis a = analyze_word(v.lexicon, word, config.disable_lexicon, /*disable_morphology=*/true);
+  TokenAnalysis a = analyze_senses(v.lexicon, word, config.disable_lexicon, /*disable_morphology=*/true);
   if (!a.entries.empty() || config.disable_lexicon) return a;
   if (folded.empty()) return a;
-  TokenAnalysis b = analyze_word(v.folded_lexicon, folded, false, config.disable_morphology);
+  TokenAnalysis b = analyze_senses(v.folded_lexicon, folded, false, config.disable_morphology);
   if (b.entries.empty()) return a;
   a.entries = b.entries;
   const bool refolded = folded != word;
@@ -399,16 +399,30 @@ PipelineToken analyze_single_word(const Vocabulary& v, std::string_view word) {
   return t;
 }
 
+namespace {
+
+// The statistics slot of a language label, in kStatLabels order; anything else is "unknown".
+std::size_t stat_slot(std::string_view lang) noexcept {
+  static_assert(kStatLabels[0] == "darija" && kStatLabels[1] == "fr" && kStatLabels[2] == "en" &&
+                kStatLabels[3] == "es" && kStatLabels[4] == "num" && kStatLabels[5] == "punct" &&
+                kStatLabels[6] == "other" && kStatLabels[7] == "unknown");
+  switch (lang.size()) {
+    case 6: return lang == "darija" ? 0 : 7;
+    case 2: return lang == "fr" ? 1 : lang == "en" ? 2 : lang == "es" ? 3 : 7;
+    case 3: return lang == "num" ? 4 : 7;
+    case 5: return lang == "punct" ? 5 : lang == "other" ? 6 : 7;
+    default: return 7;
+  }
+}
+
+}  // namespace
+
 PipelineCodeSwitch code_switch(const PipelineAnalysis& a) {
   PipelineCodeSwitch out;
   std::array<std::size_t, 8> counts{};
   for (std::size_t i = 0; i < a.tokens.size(); ++i) {
     const PipelineToken& t = a.tokens[i];
-    std::size_t slot = kStatLabels.size() - 1;
-    for (std::size_t k = 0; k + 1 < kStatLabels.size(); ++k) {
-      if (kStatLabels[k] == t.lang) slot = k;
-    }
-    ++counts[slot];
+    ++counts[stat_slot(t.lang)];
     if (!out.spans.empty() && out.spans.back().lang == t.lang) {
       out.spans.back().end = t.end;
       out.spans.back().last = i;

@@ -227,6 +227,11 @@ TokenAnalysis analyze_word(const Lexicon& lex, std::string_view word, bool disab
   return result;
 }
 
+TokenAnalysis analyze_senses(const Lexicon& lex, std::string_view word, bool disable_lexicon,
+                             bool disable_morphology) {
+  return analyze_text(lex, word, disable_lexicon, disable_morphology);
+}
+
 TokenAnalysis analyze_owned_word(const Lexicon& lex, std::string&& word, bool disable_lexicon,
                                  bool disable_morphology) {
   TokenAnalysis result = analyze_text(lex, word, disable_lexicon, disable_morphology);

@@ -34,6 +34,9 @@ struct TokenAnalysis {
 
 TokenAnalysis analyze_word(const Lexicon& lex, std::string_view word, bool disable_lexicon,
                            bool disable_morphology);
+// The same analysis without the token text, for a caller that keeps the text itself.
+TokenAnalysis analyze_senses(const Lexicon& lex, std::string_view word, bool disable_lexicon,
+                             bool disable_morphology);
 // The same analysis, keeping the caller's string as the token text instead of a copy.
 TokenAnalysis analyze_owned_word(const Lexicon& lex, std::string&& word, bool disable_lexicon,
                                  bool disable_morphology);
