@@ -30,6 +30,25 @@ constexpr std::string_view kUnknown = "unknown";
 // A sense found only through a spelling fold is a little less certain than a direct one.
 constexpr double kFoldedConfidence = 0.9;
 
+// starts_with and ends_with for the short affixes of the loops below, compared in line
+// rather than through a call to memcmp.
+inline bool starts_with_bytes(std::string_view s, std::string_view p) noexcept {
+  if (s.size() < p.size()) return false;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (s[i] != p[i]) return false;
+  }
+  return true;
+}
+
+inline bool ends_with_bytes(std::string_view s, std::string_view e) noexcept {
+  if (s.size() < e.size()) return false;
+  const std::size_t from = s.size() - e.size();
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    if (s[from + i] != e[i]) return false;
+  }
+  return true;
+}
+
 bool has_arabic(std::string_view s) noexcept {
   std::size_t pos = 0;
   while (pos < s.size()) {
@@ -186,7 +205,7 @@ std::uint8_t shape_guess(std::string_view folded, std::string_view written) noex
         cp == 0xA1)
       return kBitEs;  // ñ á í ó ú ¿ ¡
   }
-  auto ends = [&](std::string_view e) { return folded.size() > e.size() + 2 && folded.ends_with(e); };
+  auto ends = [&](std::string_view e) { return folded.size() > e.size() + 2 && ends_with_bytes(folded, e); };
   for (std::string_view e : {"tion", "tions", "ment", "ments", "eux", "euse", "eur", "eurs", "ique",
                              "iques", "aient", "ait", "ais", "ez", "oir", "ette", "isme", "iste"})
     if (ends(e)) return kBitFr;
@@ -221,7 +240,7 @@ LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, cons
   }
   if (const std::uint8_t guess = shape_guess(folded, written)) return {guess, false};
   for (std::string_view clitic : kLatinClitics) {
-    if (!folded.starts_with(clitic) || folded.size() < clitic.size() + 3) continue;
+    if (!starts_with_bytes(folded, clitic) || folded.size() < clitic.size() + 3) continue;
     const std::uint8_t bits = v.latin_langs(std::string_view(folded).substr(clitic.size()));
     if (bits && !(bits & kBitDarija)) return {bits, false};
   }
@@ -495,7 +514,7 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
     // Every clitic starts with و ف ب ك ل or ا: a word that starts otherwise has none.
     if (!may_start_with_clitic(folded)) return {};
     for (std::string_view p : kArabicPrefixes) {
-      if (!folded.starts_with(p)) continue;
+      if (!starts_with_bytes(folded, p)) continue;
       const std::string_view rest = folded.substr(p.size());
       if (!has_two_code_points(rest)) continue;
       if (const std::uint8_t* found = v.find_name(rest)) {
@@ -510,7 +529,7 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
     return {};
   }
   for (std::string_view p : kLatinPrefixes) {
-    if (!folded.starts_with(p) || folded.size() < p.size() + 3) continue;
+    if (!starts_with_bytes(folded, p) || folded.size() < p.size() + 3) continue;
     if (const std::uint8_t* found = v.find_name(folded.substr(p.size()))) {
       // Glued clitics go with places and groups (fl maghrib, lmaghribi), not with first names.
       const std::uint8_t kinds = *found & ~kPersonKinds;
@@ -559,7 +578,7 @@ bool for_group_variants(const Vocabulary& v, std::string_view folded, bool arabi
     constexpr std::string_view kEndings[] = {"يه", "يات", "يين", "يون"};
     // The singular of an ending form: the stem with ي.
     const auto singular = [&](std::string_view ending, std::string& out) {
-      if (!folded.ends_with(ending) || count_code_points(folded) <= count_code_points(ending) + 2) return false;
+      if (!ends_with_bytes(folded, ending) || count_code_points(folded) <= count_code_points(ending) + 2) return false;
       out.assign(folded.substr(0, folded.size() - ending.size())).append("ي");
       return true;
     };
@@ -582,7 +601,7 @@ bool for_group_variants(const Vocabulary& v, std::string_view folded, bool arabi
     return false;
   }
   for (std::string_view ending : {"iya", "ia", "iyat", "iyin", "yin", "yat", "in", "a"}) {
-    if (folded.ends_with(ending) && folded.size() > ending.size() + 3) {
+    if (ends_with_bytes(folded, ending) && folded.size() > ending.size() + 3) {
       form.assign(folded.substr(0, folded.size() - ending.size())).append("i");
       if (visit(std::string_view(form))) return true;
     }
@@ -643,7 +662,7 @@ bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only
 
 bool looks_like_surname(std::string_view folded) noexcept {
   for (std::string_view p : {"el", "al", "ben", "bou", "ait", "ou"}) {
-    if (folded.size() >= p.size() + 3 && folded.starts_with(p)) return true;
+    if (folded.size() >= p.size() + 3 && starts_with_bytes(folded, p)) return true;
   }
   return folded.size() >= 5 && folded.starts_with("l") && folded.ends_with("i");  // lmalki, lfassi
 }
@@ -698,7 +717,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       if (v.is_name_head(key)) return true;
       if (a.tokens[i].latin) return false;
       for (std::string_view p : kArabicPrefixes) {
-        if (!key.starts_with(p)) continue;
+        if (!starts_with_bytes(key, p)) continue;
         const std::string_view rest = key.substr(p.size());
         if (v.is_name_head(rest)) return true;
         if (!p.ends_with("ال") && v.is_name_head("ال", rest)) return true;
@@ -727,7 +746,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         if (!hit.kinds && !a.tokens[i].latin) {
           // فالدار البيضاء: a clitic on the first word.
           for (std::string_view p : kArabicPrefixes) {
-            if (!joined.starts_with(p)) continue;
+            if (!starts_with_bytes(joined, p)) continue;
             const std::string_view rest = std::string_view(joined).substr(p.size());
             if (const std::uint8_t* kinds = v.find_name(rest)) {
               hit.kinds = *kinds;
