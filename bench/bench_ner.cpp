@@ -65,14 +65,14 @@ int main(int argc, char** argv) {
     phrases.assign(std::begin(kBuiltIn), std::end(kBuiltIn));
   }
   const Lexicon& lex = lexicon();
-  const AnalysisConfig config{};
+  const NerConfig config{};
 
   // Warm-up loads every table outside the timings; the routed tokens feed the stages alone.
   std::vector<std::vector<TokenAnalysis>> routed;
   std::size_t tokens = 0;
   std::size_t entities = 0;
   for (const std::string& p : phrases) {
-    routed.push_back(route_phrase(lex, p, config));
+    routed.push_back(route_phrase(lex, p, config.analysis));
     tokens += routed.back().size();
     entities += recognize_entities(lex, p, config).entities.size();
   }
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     sink += recognize_entities(lex, phrases[i], config).tokens.size();
   });
   const double route = phrases_per_second(phrases.size(), [&](std::size_t i) {
-    sink += route_phrase(lex, phrases[i], config).size();
+    sink += route_phrase(lex, phrases[i], config.analysis).size();
   });
   const double stages = phrases_per_second(phrases.size(), [&](std::size_t i) {
     sink += ner::recognize_in_tokens(routed[i], false).tokens.size();

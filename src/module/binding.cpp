@@ -267,20 +267,20 @@ bool to_count(Param p, PyObject* obj, std::size_t limit, std::size_t& out) noexc
   return true;
 }
 
-bool to_config(Param p, PyObject* obj, AnalysisConfig& out) {
-  out = AnalysisConfig{};
+bool to_config(Param p, PyObject* obj, NerConfig& out) {
+  out = NerConfig{};
   if (!obj) return true;
   if (!PyDict_Check(obj)) return wrong_type(p, obj, kDictKind);
   struct Switch {
     std::string_view name;
-    bool AnalysisConfig::*field;
+    bool* (*field)(NerConfig&);
   };
   static constexpr Switch kSwitches[] = {
-      {"disable_lexicon", &AnalysisConfig::disable_lexicon},
-      {"disable_morphology", &AnalysisConfig::disable_morphology},
-      {"disable_semantic", &AnalysisConfig::disable_semantic},
-      {"disable_temporal", &AnalysisConfig::disable_temporal},
-      {"disable_ner_triggers", &AnalysisConfig::disable_ner_triggers},
+      {"disable_lexicon", [](NerConfig& c) { return &c.analysis.disable_lexicon; }},
+      {"disable_morphology", [](NerConfig& c) { return &c.analysis.disable_morphology; }},
+      {"disable_semantic", [](NerConfig& c) { return &c.analysis.disable_semantic; }},
+      {"disable_temporal", [](NerConfig& c) { return &c.analysis.disable_temporal; }},
+      {"disable_ner_triggers", [](NerConfig& c) { return &c.disable_ner_triggers; }},
   };
   // Read a snapshot, so the call uses the dict as it was when the call began: a value's
   // truth slot (a numpy-like boolean) runs user code, which may add or remove keys. Walking
@@ -303,7 +303,7 @@ bool to_config(Param p, PyObject* obj, AnalysisConfig& out) {
     bool flag = false;
     if (!to_bool(p, value_ref.get(), flag)) return false;
     for (const Switch& s : kSwitches) {
-      if (s.name == name) out.*(s.field) = flag;
+      if (s.name == name) *s.field(out) = flag;
     }
   }
   return true;

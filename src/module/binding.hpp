@@ -13,6 +13,7 @@
 
 #include "module/convert.hpp"
 #include "module/pyref.hpp"
+#include "ner_mod/ner.hpp"
 #include "router/route_phrase.hpp"
 
 namespace kelvora::py {
@@ -53,7 +54,7 @@ bool to_optional_text(Param p, PyObject* obj, std::optional<std::string_view>& o
 // nullptr means absent; otherwise a non-str sequence whose items are all str.
 bool to_string_list(Param p, PyObject* obj, std::optional<std::vector<std::string>>& out);
 // nullptr means every switch false; otherwise a dict of str -> bool.
-bool to_config(Param p, PyObject* obj, AnalysisConfig& out);
+bool to_config(Param p, PyObject* obj, NerConfig& out);
 
 // Every item of a non-str sequence as UTF-8, without copies: keep holds the items, so the
 // views stay valid while keep lives.
@@ -75,7 +76,7 @@ struct RunNerArguments {
   PyObject* phrase_object = nullptr;  // borrowed
   std::string_view phrase;
   std::optional<std::vector<std::string>> labels;
-  AnalysisConfig config;
+  NerConfig config;
 };
 bool bind_analyze(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, AnalyzeArguments& out);
 bool bind_run_ner(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, RunNerArguments& out);

@@ -76,7 +76,7 @@ PyObject* analyze(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
     switch (parse_analyze_mode(mode)) {
       case AnalyzeMode::Ner:
         return ner_to_dict(
-                   recognize_entities(lex, phrase_tokens(units, phrase), AnalysisConfig{}),
+                   recognize_entities(lex, phrase_tokens(units, phrase), NerConfig{}),
                    &units)
             .release();
       case AnalyzeMode::CodeSwitch:
@@ -103,7 +103,7 @@ PyObject* run_ner(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
     if (!bind_run_ner(args, nargs, kwnames, arguments)) return nullptr;
     const std::string_view phrase = arguments.phrase;
     const auto& labels = arguments.labels;
-    const AnalysisConfig& config = arguments.config;
+    const NerConfig& config = arguments.config;
     const CodeUnits units = CodeUnits::of(arguments.phrase_object);
     NerResult result = recognize_entities(lexicon(), phrase_tokens(units, phrase), config);
     if (labels) filter_by_labels(result, *labels);

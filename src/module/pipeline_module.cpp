@@ -396,10 +396,10 @@ PyObject* run_ner_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     if (!bind_run_ner(args, nargs, kwnames, arguments)) return nullptr;
     const std::string_view phrase = arguments.phrase;
     const auto& labels = arguments.labels;
-    const AnalysisConfig& config = arguments.config;
+    const NerConfig& config = arguments.config;
     const Vocabulary& v = vocab_of(self);
     const CodeUnits units = CodeUnits::of(arguments.phrase_object);
-    const auto a = analysis_of(self, phrase, config);
+    const auto a = analysis_of(self, phrase, config.analysis);
     pipeline::PipelineNer ner = pipeline::find_entities(v, *a, config.disable_ner_triggers);
     if (labels) pipeline::filter_entities(ner, *labels);
     return ner_dict(*a, ner, &units).release();
@@ -455,7 +455,7 @@ PyObject* run_ner_batch_method(PyObject* self, PyObject* const* args, Py_ssize_t
     std::vector<Ref> keep;
     std::vector<std::string_view> phrases;
     std::optional<std::vector<std::string>> labels;
-    AnalysisConfig config;
+    NerConfig config;
     std::size_t threads = 1;
     if (!bind(kRunNerBatch, args, nargs, kwnames, slots) ||
         !to_text_views(Param::Phrases, slots[0], keep, phrases) ||
@@ -467,7 +467,7 @@ PyObject* run_ner_batch_method(PyObject* self, PyObject* const* args, Py_ssize_t
     std::vector<PipelineAnalysis> analyses(phrases.size());
     std::vector<pipeline::PipelineNer> results(phrases.size());
     run_without_lock(phrases.size(), threads, [&](std::size_t i) {
-      analyses[i] = pipeline::analyze_phrase(v, phrases[i], config);
+      analyses[i] = pipeline::analyze_phrase(v, phrases[i], config.analysis);
       results[i] = pipeline::find_entities(v, analyses[i], config.disable_ner_triggers);
       if (labels) pipeline::filter_entities(results[i], *labels);
     });

@@ -36,11 +36,15 @@ struct NerResult {
   std::vector<NerToken> tokens;
 };
 
-NerResult recognize_entities(const Lexicon& lex, std::string_view phrase,
-                             const AnalysisConfig& config);
+// The switches of an entity search: those of the analysis it reads, and its own.
+struct NerConfig {
+  AnalysisConfig analysis;
+  bool disable_ner_triggers = false;  // no title, street, organisation ... rules
+};
+
+NerResult recognize_entities(const Lexicon& lex, std::string_view phrase, const NerConfig& config);
 // The same for a phrase already tokenized (tokens equal to tokenize(phrase)).
-NerResult recognize_entities(const Lexicon& lex, std::vector<Token> tokens,
-                             const AnalysisConfig& config);
+NerResult recognize_entities(const Lexicon& lex, std::vector<Token> tokens, const NerConfig& config);
 
 // Keeps only the entities whose type is one of labels, and clears every token tag that is
 // not among them.

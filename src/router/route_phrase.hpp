@@ -16,7 +16,6 @@ struct AnalysisConfig {
   bool disable_morphology = false;
   bool disable_semantic = false;
   bool disable_temporal = false;
-  bool disable_ner_triggers = false;  // read by the entity pipeline only
 };
 
 std::vector<TokenAnalysis> route_phrase(const Lexicon& lex, std::string_view phrase,

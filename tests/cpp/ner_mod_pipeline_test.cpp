@@ -31,7 +31,7 @@ struct PhraseCase {
   const char* name;
   std::string_view phrase;
   std::string expected;
-  AnalysisConfig config = {};
+  NerConfig config = {};
 };
 void PrintTo(const PhraseCase& c, std::ostream* os) { *os << c.name; }
 
@@ -42,9 +42,9 @@ TEST_P(Phrases, GiveTheExpectedEntities) {
   EXPECT_EQ(describe(recognize_entities(lexicon(), c.phrase, c.config)), c.expected);
 }
 
-constexpr AnalysisConfig kNoTriggers{false, false, false, false, true};
-constexpr AnalysisConfig kNoTemporal{false, false, false, true, false};
-constexpr AnalysisConfig kNoSemantic{false, false, true, false, false};
+constexpr NerConfig kNoTriggers{{}, true};
+constexpr NerConfig kNoTemporal{{.disable_temporal = true}, false};
+constexpr NerConfig kNoSemantic{{.disable_semantic = true}, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Ner, Phrases,
