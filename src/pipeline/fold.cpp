@@ -58,10 +58,23 @@ char32_t latin_base(char32_t cp) noexcept {
 }  // namespace
 
 std::string fold_arabic(std::string_view word) {
-  std::string out;
-  out.reserve(word.size());
+  // Most words need no change: the code points up to the first one that does are copied at
+  // once, and a word with none is copied whole.
   char32_t last = 0;
   std::size_t pos = 0;
+  while (pos < word.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = decode_one(word, pos);
+    const char32_t folded = fold_arabic_char(cp);
+    if (dropped_in_arabic(cp) || folded != cp || cp == 0xFFFD || (folded == last && is_arabic_char(folded))) {
+      pos = start;
+      break;
+    }
+    last = folded;
+  }
+  if (pos == word.size()) return std::string(word);
+  std::string out(word.substr(0, pos));
+  out.reserve(word.size());
   while (pos < word.size()) {
     const std::size_t start = pos;
     const char32_t cp = decode_one(word, pos);

@@ -72,7 +72,7 @@ class ShapeFilter {
   }
 
  private:
-  static constexpr std::size_t kBits = 1u << 18;
+  static constexpr std::size_t kBits = 1u << 16;
   // Byte k of prefix + word counted from its start, and from its end; 0x100 past either end.
   static std::uint32_t head(std::string_view prefix, std::string_view word, std::size_t k) noexcept {
     if (k < prefix.size()) return static_cast<unsigned char>(prefix[k]);
