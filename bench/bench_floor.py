@@ -9,7 +9,7 @@ taken in alternation; garbage collector off). The lines are bench/phrases.txt an
 present, the tweets of --corpus (by default ../shared/corpora/afrisenti-ary/train.tsv beside
 the repository).
 
-Peers, each used only when it imports (pip install pyarabic nltk lingua-language-detector;
+Peers, each used only when it imports (pip install pyarabic nltk lingua-language-detector emoji;
 pip install --no-deps camel-tools, of which only pure-Python parts are used):
   normalize_arabic  vs CAMeL Tools' dediac_ar + normalize_alef_ar, and str.upper
   tokenize          vs pyarabic's araby.tokenize, CAMeL's simple_word_tokenize, NLTK's
