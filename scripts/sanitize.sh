@@ -13,8 +13,11 @@
 #            The interpreter is not built with ASan, so its runtime is preloaded, its allocator
 #            is switched to plain malloc (PYTHONMALLOC=malloc) so that ASan sees every object,
 #            and leak detection is off: the interpreter leaves memory behind at exit on purpose.
-#            One test is left out: it reads glibc's heap statistics (mallinfo2), which ASan's
-#            allocator does not keep, so it sees no allocation at all.
+#            The C++ runtime is preloaded too, so that ASan's wrapper of __cxa_throw finds it.
+#            Left out: the test that reads glibc's heap statistics (mallinfo2), which ASan's
+#            allocator does not keep; the one that bounds a process's peak memory, which ASan's
+#            shadow memory exceeds; and the browser tests, whose browser would inherit the
+#            preloaded runtime.
 # Runs every step even when an earlier one fails; the exit status is 1 if any failed.
 set -uo pipefail
 KELVORA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -62,11 +65,19 @@ step_python() {
     --config-settings=build-dir="build/sanitize-python-{wheel_tag}" || return 1
   runtime=$("${CXX:-c++}" -print-file-name=libasan.so)
   [ -f "$runtime" ] || { echo "ASan runtime not found ($runtime)" >&2; return 1; }
+  # The C++ runtime goes in with it: the interpreter does not link libstdc++, and ASan finds
+  # the __cxa_throw it wraps only in libraries loaded when it starts. Without this, the first
+  # C++ exception (a bad document's DocumentError) stops the process in ASan's interceptor.
+  local cxx_runtime
+  cxx_runtime=$("${CXX:-c++}" -print-file-name=libstdc++.so)
+  [ -f "$cxx_runtime" ] && runtime="$runtime $cxx_runtime"
   (cd "$KELVORA_ROOT" &&
     LD_PRELOAD="$runtime" PYTHONMALLOC=malloc \
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python \
-      --deselect "tests/python/test_lookup.py::test_lexicon_is_loaded_by_the_first_lookup_only")
+      --deselect "tests/python/test_lookup.py::test_lexicon_is_loaded_by_the_first_lookup_only" \
+      --deselect "tests/python/test_cli_reliability.py::test_refused_line_is_never_held_whole" \
+      -k "not in_a_browser and not test_error_check_sees_a_failing_page")
 }
 
 failed=()
