@@ -496,13 +496,30 @@ bool for_group_variants(const Vocabulary& v, std::string_view folded, bool arabi
 
 constexpr std::uint8_t kGroupKinds = kNationality | kLanguage | kReligion | kEvent;
 
+// Whether an Arabic word is a word of the lexicon other than the name of a state: such a word
+// without its article is the word, not the town that carries it (جديدة "new" is not
+// الجديدة, while مغرب is the country).
+bool is_plain_lexicon_word(const Vocabulary& v, std::string_view folded) noexcept {
+  const std::span<const Entry> entries = v.folded_lexicon.find(folded);
+  return !entries.empty() && std::none_of(entries.begin(), entries.end(), [](const Entry& e) {
+    return e.category == "administration_official";
+  });
+}
+
 NameHit find_name(const Vocabulary& v, std::string_view folded, bool arabic) {
   NameHit hit = find_name_as_written(v, folded, arabic);
   if (hit.kinds) return hit;
+  // A place is found through another form only for a word that is not itself vocabulary.
+  std::optional<bool> place_form;
   for_group_variants(v, folded, arabic, [&](std::string_view variant) {
     hit = find_name_as_written(v, variant, arabic);
     // Events are names as written: كان is no الكان.
-    hit.kinds &= (kGroupKinds & ~kEvent) | (arabic ? kPlace : 0);
+    std::uint8_t kinds = kGroupKinds & ~kEvent;
+    if (arabic && (hit.kinds & kPlace)) {
+      if (!place_form) place_form = !is_plain_lexicon_word(v, folded);
+      if (*place_form) kinds |= kPlace;
+    }
+    hit.kinds &= kinds;
     return hit.kinds != 0;
   });
   return hit.kinds ? hit : NameHit{};

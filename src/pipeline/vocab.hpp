@@ -190,8 +190,18 @@ struct Vocabulary {
   ShapeFilter function_shapes;  // in front of both function-word sets
 
   bool is_function_word(std::string_view written, std::string_view folded) const {
-    return (function_shapes.may_hold(folded) && function_words.contains(folded)) ||
-           (function_shapes.may_hold(written) && function_words_as_written.contains(written));
+    if ((function_shapes.may_hold(folded) && function_words.contains(folded)) ||
+        (function_shapes.may_hold(written) && function_words_as_written.contains(written)))
+      return true;
+    // The conjunctions و and ف glue to the next word: وعلى, فيه and ومن are function words too.
+    // Only the written form is asked, so that وعلي (and Ali) stays a name.
+    for (std::string_view conjunction : {std::string_view("\u0648"), std::string_view("\u0641")}) {
+      if (written.size() > conjunction.size() && written.starts_with(conjunction)) {
+        const std::string_view rest = written.substr(conjunction.size());
+        if (function_shapes.may_hold(rest) && function_words_as_written.contains(rest)) return true;
+      }
+    }
+    return false;
   }
   LetterModel letters;
   EntityTable html_entities;

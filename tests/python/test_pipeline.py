@@ -76,6 +76,13 @@ def test_social_media_text():
     ("الله يرضي عليك", []),
     ("الله يرضي عليها و عليك يا خويا", []),
     ("lah yrdi 3lik a khoya", []),
+    # ... nor behind the conjunction: وعلى is "and on", while وعلي may be "and Ali".
+    ("سلام عليكم وعلى كل الناس", []),
+    ("جا محمد وعلي", [("محمد", "PERSON"), ("وعلي", "PERSON")]),
+    # A town that carries the article is not the lexicon word without it (جديدة "new").
+    ("شريت دار جديدة", []),
+    ("ساكن ف الجديدة", [("الجديدة", "LOC")]),
+    ("عاش مغرب", [("مغرب", "LOC")]),
 ])
 def test_entities_in_both_scripts(phrase, entities):
     found = [(e["text"], e["entity_type"]) for e in PIPELINE.run_ner(phrase)["entities"]
