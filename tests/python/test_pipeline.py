@@ -83,6 +83,9 @@ def test_social_media_text():
     ("شريت دار جديدة", []),
     ("ساكن ف الجديدة", [("الجديدة", "LOC")]),
     ("عاش مغرب", [("مغرب", "LOC")]),
+    # آمين is "amen", though its fold is the name امين.
+    ("اللهم آمين يا رب", []),
+    ("محمد امين", [("محمد امين", "PERSON")]),
 ])
 def test_entities_in_both_scripts(phrase, entities):
     found = [(e["text"], e["entity_type"]) for e in PIPELINE.run_ner(phrase)["entities"]
