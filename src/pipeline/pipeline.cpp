@@ -695,6 +695,12 @@ bool person_evidence(const Vocabulary& v, const PipelineAnalysis& a, std::size_t
     latin = true;
     if (t.capitalized && k > 0) return true;
     if (const std::uint8_t* kinds = v.find_name(t.folded); kinds && (*kinds & kPersonKinds)) return true;
+    // A first name behind a glued preposition (lhanane, "to Hanane"; fhanan, "in Hanan").
+    const std::string_view f = t.folded;
+    if (f.size() >= 5 && (f[0] == 'l' || f[0] == 'f' || f[0] == 'b') && !v.latin_langs(f)) {
+      const std::uint8_t* kinds = v.find_name(f.substr(1));
+      if (kinds && (*kinds & kFirstName) && !v.latin_langs(f.substr(1))) return true;
+    }
   }
   return !latin;
 }
@@ -726,6 +732,59 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     std::vector<std::string_view> keys(n);
     for (std::size_t i = 0; i < n; ++i) {
       if (is_name_token(a.tokens[i])) keys[i] = folded_name_key(a.tokens[i], owned[i]);
+    }
+    // Two forms of a name the tokens hide. A quote or other mark between a clitic and the name
+    // (و”لاسامير”, لـ”كود”, الـ”BNPJ”) is cut out, so that the clitic rules see the name. A
+    // no-break space inside the token (a word joined to the next one) becomes a plain space:
+    // the token is looked up as the words it holds, then as its first word.
+    std::vector<std::string> before_nbsp(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view key = keys[i];
+      if (key.empty()) continue;
+      std::string fixed;
+      if (!a.tokens[i].latin) {
+        std::size_t pos = 0;
+        std::size_t mark = key.size();
+        while (pos < key.size()) {
+          const std::size_t at = pos;
+          if (!is_alphanumeric(decode_one(key, pos))) {
+            mark = at;
+            break;
+          }
+        }
+        const std::string_view clitic = key.substr(0, mark);
+        const bool is_clitic = clitic == "ال" || std::find(std::begin(kArabicPrefixes), std::end(kArabicPrefixes),
+                                                            clitic) != std::end(kArabicPrefixes);
+        if (mark < key.size() && is_clitic) {
+          std::size_t rest = mark;
+          while (rest < key.size()) {
+            std::size_t next = rest;
+            if (is_alphanumeric(decode_one(key, next))) break;
+            rest = next;
+          }
+          bool clean = rest < key.size();
+          for (std::size_t q = rest; q < key.size() && clean;) clean = is_alphanumeric(decode_one(key, q));
+          if (clean) fixed.assign(clitic).append(key.substr(rest));
+        }
+      }
+      const std::string_view base = fixed.empty() ? key : std::string_view(fixed);
+      if (const std::size_t nbsp = base.find("\u00a0"); nbsp != std::string_view::npos && nbsp > 0) {
+        before_nbsp[i].assign(base.substr(0, nbsp));
+        std::string spaced;
+        for (std::size_t q = 0; q < base.size();) {
+          if (base.compare(q, 2, "\u00a0") == 0) {
+            spaced += ' ';
+            q += 2;
+          } else {
+            spaced += base[q++];
+          }
+        }
+        fixed = std::move(spaced);
+      }
+      if (!fixed.empty()) {
+        owned[i] = std::move(fixed);
+        keys[i] = owned[i];
+      }
     }
     // Names of several words, longest first, at position i: the number of tokens labelled.
     // Only a token that is the first word of such a name, maybe behind a clitic, can start one.
@@ -797,6 +856,22 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     ner::apply_facility_rule(rule_tokens, c, counter);
     ner::apply_event_rule(rule_tokens, c, counter);
 
+    // A first name behind a glued preposition in Arabizi: lhanane ("to Hanane"), fhanan ("in
+    // Hanan"). Many first names are adjectives or nouns too, and l- is also the article: the
+    // shapes of those (karim, hamid: CaCiC; kamal, amal: CaCaC; the feminine in -a; names of
+    // four letters) are left to the word after l-, and CaCiC after f- and b- as well.
+    const auto glued_first_name = [&](std::string_view key) {
+      if (key.size() < 6 || (key[0] != 'l' && key[0] != 'f' && key[0] != 'b')) return false;
+      const std::string_view rest = key.substr(1);
+      if (v.latin_langs(key) || v.latin_langs(rest) || v.is_function_word(rest, rest)) return false;
+      const std::uint8_t* kinds = v.find_name(rest);
+      if (!kinds || !(*kinds & kFirstName)) return false;
+      const auto vowel = [](char ch) { return ch == 'a' || ch == 'e' || ch == 'i' || ch == 'o' || ch == 'u'; };
+      const bool five = rest.size() == 5 && !vowel(rest[0]) && rest[1] == 'a' && !vowel(rest[2]) && !vowel(rest[4]);
+      if (five && rest[3] == 'i') return false;  // CaCiC
+      if (key[0] == 'l' && ((five && rest[3] == 'a') || rest.back() == 'a')) return false;
+      return true;
+    };
     std::vector<NameHit> hits(n);
     const std::string_view phrase_lang = latin_majority(a);
     std::size_t i = 0;
@@ -811,15 +886,38 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       }
       const PipelineToken& t = a.tokens[i];
       NameHit hit = find_name(v, keys[i], !t.latin);
+      if (!hit.kinds && !before_nbsp[i].empty()) hit = find_name(v, before_nbsp[i], !t.latin);
+      const std::string_view key = !before_nbsp[i].empty() && !v.find_name(keys[i]) ? std::string_view(before_nbsp[i]) : keys[i];
+      const bool as_written = v.find_name(key) != nullptr;
       if (!hit.kinds && t.analysis.stem && !t.latin && !a.tokens[i].arabic.empty()) {
         hit = find_name(v, fold_arabic(t.analysis.stem->matched_stem), true);
         hit.kinds &= ~kPersonKinds;  // a stem stripped of clitics is no first name
       }
+      if (hit.kinds && !as_written && !hit.conjunction) {
+        if (!t.latin) {
+          // ب, ف or ك and a first name make other words (بسمية, "in the name of"); and a word
+          // of the lexicon that is a town only with an article it lacks (جديدة, "new") is the
+          // word, unless the lexicon knows it as a state (مغرب).
+          const bool one_letter_clitic = key.starts_with("ب") || key.starts_with("ف") || key.starts_with("ك");
+          if ((one_letter_clitic && !(hit.kinds & ~kPersonKinds)) ||
+              (hit.kinds == kPlace && !t.analysis.stem && is_plain_lexicon_word(v, key)))
+            hit = NameHit{};
+        } else if (!(hit.kinds & kPersonKinds) && key.size() <= 5 &&
+                   (key[0] == 'b' || key[0] == 'f' || key[0] == 'w')) {
+          // b, f or w glued to a name of three or four letters is more often a word (biran).
+          hit = NameHit{};
+        }
+      }
+      if (!hit.kinds && t.latin && glued_first_name(key)) hit = NameHit{kFirstName, false};
       const std::string_view label = label_of(hit.kinds);
       if (!label.empty()) {
         const bool person_only = !(hit.kinds & ~kPersonKinds);
         bool accept = true;
-        if (is_common_word(v, t, keys[i], phrase_lang)) {
+        // A nationality, language or religion word in Arabizi is a Darija word (l3rab): that
+        // alone does not make it ordinary vocabulary.
+        const bool darija_group = t.latin && !(hit.kinds & ~kGroupKinds) &&
+                                  !(v.latin_langs(key) & ~kBitDarija);
+        if (!darija_group && is_common_word(v, t, key, phrase_lang)) {
           // Capitals count only where a sentence does not begin.
           const bool capital = t.latin && t.capitalized && i > 0;
           const bool beside_name =
@@ -848,6 +946,12 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
             c[i].set(label, confidence, c[joined_to].span_id);
           } else {
             c[i].set(label, confidence, counter++);
+            // Lalla and Moulay are part of the name they precede (lalla salma, moulay hafid).
+            if (label == ner::label::kPerson && i > 0 && !c[i - 1].labelled() &&
+                (keys[i - 1] == "lalla" || keys[i - 1] == "lala" || keys[i - 1] == "moulay" ||
+                 keys[i - 1] == "mulay" || keys[i - 1] == "لاله" ||
+                 keys[i - 1] == "لالا" || keys[i - 1] == "مولاي"))
+              c[i - 1].set(label, confidence, c[i].span_id);
           }
           listed[i] = true;
         }
@@ -864,6 +968,20 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
 
   PipelineNer out;
   out.tags.resize(n);
+  // Titles of respect and of office, folded; Sidi, Moulay and Lalla are left out on purpose.
+  static const std::vector<std::string> kHonorifics = [] {
+    std::vector<std::string> out;
+    for (std::string_view w : {"الأستاذ", "الأستاذة", "أستاذ", "أستاذة", "الدكتور", "الدكتورة", "الدوكتور",
+                               "دكتور", "الحاج", "الحاجة", "حاج", "حاجة", "الشيخ", "الشيخة", "شيخ", "شيخة",
+                               "المعلم", "معلم", "القائد", "قائد", "الباشا", "باشا", "عمي", "خالي", "سيدتي",
+                               "السيد", "السيدة", "السي", "الرئيس", "الوزير", "الوزيرة", "المدرب", "الفنان",
+                               "الفنانة", "اللاعب", "الصحفي", "الصحافي", "المحامي", "الأمير", "الأميرة"})
+      out.push_back(fold_word(w));
+    return out;
+  }();
+  const auto is_honorific = [&](const PipelineToken& t) {
+    return !t.latin && std::find(kHonorifics.begin(), kHonorifics.end(), t.folded) != kHonorifics.end();
+  };
   std::size_t i = 0;
   while (i < n) {
     if (!c[i].labelled()) {
@@ -894,8 +1012,20 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       i = whole + 1;
       continue;
     }
-    PipelineEntity e{a.tokens[i].start, a.tokens[j].end, *c[i].label, i, j, 0.0};
-    for (std::size_t k = i; k <= j; ++k) e.confidence = std::max(e.confidence, c[k].confidence);
+    std::size_t first = i;
+    if (*c[i].label == ner::label::kPerson && !listed[i]) {
+      // An honorific or a rank before a name is no part of it (الأستاذة X, القائد الإقليمي X),
+      // nor are the adjectives of the rank; Sidi, Moulay and Lalla are, and stay.
+      while (first < j && is_honorific(a.tokens[first])) ++first;
+      if (first > i) {
+        while (first < j && !v.find_name(a.tokens[first].folded) && a.tokens[first].folded.starts_with("ال") &&
+               (a.tokens[first].folded.ends_with("ي") || a.tokens[first].folded.ends_with("يه")))
+          ++first;
+      }
+      for (std::size_t k = i; k < first; ++k) c[k].reset();
+    }
+    PipelineEntity e{a.tokens[first].start, a.tokens[j].end, *c[first].label, first, j, 0.0};
+    for (std::size_t k = first; k <= j; ++k) e.confidence = std::max(e.confidence, c[k].confidence);
     out.entities.push_back(e);
     i = whole + 1;
   }

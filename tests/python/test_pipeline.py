@@ -80,12 +80,29 @@ def test_social_media_text():
     ("سلام عليكم وعلى كل الناس", []),
     ("جا محمد وعلي", [("محمد", "PERSON"), ("وعلي", "PERSON")]),
     # A town that carries the article is not the lexicon word without it (جديدة "new").
-    ("شريت دار جديدة", []),
     ("ساكن ف الجديدة", [("الجديدة", "LOC")]),
     ("عاش مغرب", [("مغرب", "LOC")]),
     # آمين is "amen", though its fold is the name امين.
     ("اللهم آمين يا رب", []),
     ("محمد امين", [("محمد امين", "PERSON")]),
+    # A quote between a clitic and a name, and a no-break space that joins a name to the next
+    # word: the token is still found by the name it holds.
+    ("الحكومة جاوبات و”لاسامير” باقا مسدودة", [("و”لاسامير”", "ORG")]),
+    ("جا سانشيث\u00a0البارح للرباط", [("سانشيث\u00a0البارح", "PERSON"), ("للرباط", "LOC")]),
+    ("دوزو الماتش فالقمة\u00a0العربية", [("فالقمة\u00a0العربية", "MISC")]),
+    # An honorific or a rank and its adjective stay outside the name; Lalla is part of it.
+    ("القائد الجهوي زروال تنقل لفاس", [("زروال", "PERSON"), ("لفاس", "LOC")]),
+    ("chefti lalla choumicha lbare7", [("lalla choumicha", "PERSON")]),
+    # A first name glued to l-, f- or b- in Arabizi; not an adjective after the article l-.
+    ("bslama lhanane w fradwan", [("lhanane", "PERSON"), ("fradwan", "PERSON")]),
+    ("lqor2an lkarim w lmalika", []),
+    # A demonym in Arabizi is a Darija word, and a name all the same.
+    ("koulchi kaybghi l3rab", [("l3rab", "MISC")]),
+    # Words that contain a name only through a clitic or a missing article: "in the name of",
+    # "new" (الجديدة, the town), "in Iran".
+    ("كيجمعو الفلوس بسمية الخير", []),
+    ("بغينا سياسة جديدة", []),
+    ("tay7o fl biran", []),
 ])
 def test_entities_in_both_scripts(phrase, entities):
     found = [(e["text"], e["entity_type"]) for e in PIPELINE.run_ner(phrase)["entities"]
