@@ -85,6 +85,9 @@ def test_social_media_text():
     # آمين is "amen", though its fold is the name امين.
     ("اللهم آمين يا رب", []),
     ("محمد امين", [("محمد امين", "PERSON")]),
+    # A surname that is a verb too (تسكت, "she keeps quiet") is a name only with the first name.
+    ("بغيتك تسكت شوية", []),
+    ("ابتسام تسكت غنات", [("ابتسام تسكت", "PERSON")]),
     # A quote between a clitic and a name, and a no-break space that joins a name to the next
     # word: the token is still found by the name it holds.
     ("الحكومة جاوبات و”لاسامير” باقا مسدودة", [("و”لاسامير”", "ORG")]),
