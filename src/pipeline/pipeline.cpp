@@ -647,6 +647,10 @@ std::string_view latin_majority(const PipelineAnalysis& a) {
   return *best == 0 ? kDarija : bit_label(static_cast<std::uint8_t>(1u << (best - counts.begin())));
 }
 
+bool is_generic_place_word(std::string_view base) noexcept {
+  return base == "بلاد" || base == "مدينة" || base == "منطقة" || base == "بلاصة";
+}
+
 bool is_rule_label(std::string_view label) noexcept {
   return label == ner::label::kPerson || label == ner::label::kOrg || label == ner::label::kFacility ||
          label == ner::label::kEvent || label == ner::label::kLoc;
@@ -852,6 +856,16 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
 
     ner::apply_title_rule(rule_tokens, c, counter);
     ner::apply_street_rule(rule_tokens, c, counter);
+    // بلاد, مدينة, منطقة and بلاصة (country, town, region, place) are plain words far more
+    // often than the start of a name (بلادي "my country", فالمدينة): the words after them are
+    // names only when the lists know them, which the name search below finds on its own.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!c[i].labelled() || listed[i] || *c[i].label != ner::label::kLoc ||
+          !is_generic_place_word(base_form(rule_tokens[i])))
+        continue;
+      const std::uint32_t span = c[i].span_id;
+      for (std::size_t k = i; k < n && c[k].labelled() && c[k].span_id == span; ++k) c[k].reset();
+    }
     ner::apply_org_rule(rule_tokens, c, counter);
     ner::apply_facility_rule(rule_tokens, c, counter);
     ner::apply_event_rule(rule_tokens, c, counter);
@@ -996,12 +1010,19 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     if (is_rule_label(*c[i].label) && !listed[i]) {
       const bool institution = *c[i].label == ner::label::kOrg || *c[i].label == ner::label::kEvent;
       const bool person = *c[i].label == ner::label::kPerson;
+      // A name holds no function word: the span ends before the first (الحي ديالنا زوين).
+      for (std::size_t k = i + 1; k <= j; ++k) {
+        if (!v.is_function_word(a.tokens[k].text, a.tokens[k].folded)) continue;
+        for (std::size_t q = k; q <= j; ++q) c[q].reset();
+        j = k - 1;
+        break;
+      }
       while (j > i && !ends_a_name(v, a.tokens[j], institution && j > i + 1, person)) {
         c[j].reset();
         --j;
       }
     }
-    if (j < whole && j == i && *c[i].label != ner::label::kFacility && *c[i].label != ner::label::kLoc) {
+    if (j < whole && j == i && *c[i].label != ner::label::kFacility) {
       // Nothing of the name is left beside the trigger word.
       c[i].reset();
       i = whole + 1;

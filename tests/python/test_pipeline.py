@@ -88,6 +88,13 @@ def test_social_media_text():
     # A surname that is a verb too (تسكت, "she keeps quiet") is a name only with the first name.
     ("بغيتك تسكت شوية", []),
     ("ابتسام تسكت غنات", [("ابتسام تسكت", "PERSON")]),
+    # Country, town and region words are plain words; a known name after them is found alone.
+    ("بلادي زوينة بزاف", []),
+    ("bnat bladi zwinin", []),
+    ("مدينة الرباط زوينة", [("الرباط", "LOC")]),
+    # A street word keeps the name after it, and is nothing alone.
+    ("ساكن ف حي الفتح", [("حي الفتح", "LOC")]),
+    ("الحي ديالنا زوين", []),
     # A quote between a clitic and a name, and a no-break space that joins a name to the next
     # word: the token is still found by the name it holds.
     ("الحكومة جاوبات و”لاسامير” باقا مسدودة", [("و”لاسامير”", "ORG")]),
