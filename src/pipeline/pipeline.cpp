@@ -688,6 +688,15 @@ bool looks_like_surname(std::string_view folded) noexcept {
   return folded.size() >= 5 && folded.starts_with("l") && folded.ends_with("i");  // lmalki, lfassi
 }
 
+// The shapes of Moroccan surnames in Arabic script (folded): a nisba with the article (العلمي,
+// الحافظي), or بن, بو or ايت and a name (بنجلون, بوعياش, ايت الطالب).
+bool looks_like_arabic_surname(std::string_view folded) noexcept {
+  const std::size_t letters = count_code_points(folded);
+  if (letters >= 5 && starts_with_bytes(folded, "ال") && ends_with_bytes(folded, "ي")) return true;
+  return letters >= 5 && (starts_with_bytes(folded, "بن") || starts_with_bytes(folded, "بو") ||
+                          starts_with_bytes(folded, "ايت"));
+}
+
 // A person written in Latin letters names someone: a known first name or surname, or a
 // capitalised word past the start of the phrase. A title rule alone on Arabizi (7aja y,
 // "a thing") finds no person.
@@ -816,7 +825,8 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         std::string joined(keys[i]);
         bool ok = true;
         for (std::size_t k = i + 1; k < i + len && ok; ++k) {
-          ok = !keys[k].empty() && !c[k].labelled();
+          // An ordinal may be part of a listed name (محمد السادس, الحسن الثاني).
+          ok = !keys[k].empty() && (!c[k].labelled() || *c[k].label == ner::label::kOrdinal);
           joined += ' ';
           joined += keys[k];
         }
@@ -974,6 +984,12 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
                  !has_arabizi_digit(keys[i]) && !v.is_function_word(a.tokens[i].text, keys[i])) {
         // A capitalised word that no list knows, or one shaped like a Moroccan surname (lmalki,
         // benjelloun), after a Latin-script name: its surname.
+        c[i].set(ner::label::kPerson, 0.6, c[i - 1].span_id);
+      } else if (!t.latin && i > 0 && c[i - 1].label == ner::label::kPerson && !a.tokens[i - 1].latin &&
+                 !a.tokens[i].arabic.empty() && t.analysis.entries.empty() && !t.analysis.semantic &&
+                 looks_like_arabic_surname(keys[i]) && !v.is_function_word(a.tokens[i].text, keys[i])) {
+        // The same in Arabic script: a word that no list or lexicon knows, shaped like a
+        // surname, after a name (عبد الرحيم الحافظي).
         c[i].set(ner::label::kPerson, 0.6, c[i - 1].span_id);
       }
       ++i;

@@ -95,6 +95,11 @@ def test_social_media_text():
     # A street word keeps the name after it, and is nothing alone.
     ("ساكن ف حي الفتح", [("حي الفتح", "LOC")]),
     ("الحي ديالنا زوين", []),
+    # An ordinal is part of a listed regnal name; a surname-shaped word no list knows joins the
+    # name before it.
+    ("الملك محمد السادس نصره الله", [("محمد السادس", "PERSON")]),
+    ("عبد الرحيم الحافظي قال", [("عبد الرحيم الحافظي", "PERSON")]),
+    ("جا محمد الجديد", [("محمد", "PERSON")]),
     # A quote between a clitic and a name, and a no-break space that joins a name to the next
     # word: the token is still found by the name it holds.
     ("الحكومة جاوبات و”لاسامير” باقا مسدودة", [("و”لاسامير”", "ORG")]),
