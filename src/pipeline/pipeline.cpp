@@ -718,6 +718,24 @@ bool person_evidence(const Vocabulary& v, const PipelineAnalysis& a, std::size_t
   return !latin;
 }
 
+// Titles of respect and of office, folded; Sidi, Moulay and Lalla are left out on purpose.
+bool is_honorific(const PipelineToken& t) {
+  static const std::vector<std::string> kHonorifics = [] {
+    std::vector<std::string> out;
+    for (std::string_view w : {"الأستاذ", "الأستاذة", "أستاذ", "أستاذة", "الدكتور", "الدكتورة", "الدوكتور",
+                               "دكتور", "الحاج", "الحاجة", "حاج", "حاجة", "الشيخ", "الشيخة", "شيخ", "شيخة",
+                               "المعلم", "معلم", "القائد", "قائد", "الباشا", "باشا", "عمي", "خالي", "سيدتي",
+                               "السيد", "السيدة", "السي", "الرئيس", "الوزير", "الوزيرة", "المدرب", "الفنان",
+                               "الفنانة", "اللاعب", "اللاعبة", "الصحفي", "الصحفية", "الصحافي", "الصحافية",
+                               "المحامي", "الأمير", "الأميرة", "الملك", "المغني", "المغنية", "المطرب",
+                               "المطربة", "الممثل", "الممثلة", "الإعلامي", "الإعلامية", "الكاتب", "الكاتبة",
+                               "الشاعر", "النائب", "البرلماني", "البرلمانية", "الداعية"})
+      out.push_back(fold_word(w));
+    return out;
+  }();
+  return !t.latin && std::find(kHonorifics.begin(), kHonorifics.end(), t.folded) != kHonorifics.end();
+}
+
 }  // namespace
 
 PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool disable_ner_triggers) {
@@ -944,8 +962,9 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         if (!darija_group && is_common_word(v, t, key, phrase_lang)) {
           // Capitals count only where a sentence does not begin.
           const bool capital = t.latin && t.capitalized && i > 0;
+          // A title before the word (الفنانة دنيا) counts as a name beside it.
           const bool beside_name =
-              (i > 0 && hits[i - 1].kinds & kPersonKinds) ||
+              (i > 0 && hits[i - 1].kinds & kPersonKinds) || (i > 0 && is_honorific(a.tokens[i - 1])) ||
               (i + 1 < n && (find_name(v, keys[i + 1], !a.tokens[i + 1].latin).kinds & kPersonKinds));
           // In Arabic script only first names need it: a place or a group word is itself a
           // lexicon word often (المغاربة).
@@ -998,20 +1017,6 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
 
   PipelineNer out;
   out.tags.resize(n);
-  // Titles of respect and of office, folded; Sidi, Moulay and Lalla are left out on purpose.
-  static const std::vector<std::string> kHonorifics = [] {
-    std::vector<std::string> out;
-    for (std::string_view w : {"الأستاذ", "الأستاذة", "أستاذ", "أستاذة", "الدكتور", "الدكتورة", "الدوكتور",
-                               "دكتور", "الحاج", "الحاجة", "حاج", "حاجة", "الشيخ", "الشيخة", "شيخ", "شيخة",
-                               "المعلم", "معلم", "القائد", "قائد", "الباشا", "باشا", "عمي", "خالي", "سيدتي",
-                               "السيد", "السيدة", "السي", "الرئيس", "الوزير", "الوزيرة", "المدرب", "الفنان",
-                               "الفنانة", "اللاعب", "الصحفي", "الصحافي", "المحامي", "الأمير", "الأميرة"})
-      out.push_back(fold_word(w));
-    return out;
-  }();
-  const auto is_honorific = [&](const PipelineToken& t) {
-    return !t.latin && std::find(kHonorifics.begin(), kHonorifics.end(), t.folded) != kHonorifics.end();
-  };
   std::size_t i = 0;
   while (i < n) {
     if (!c[i].labelled()) {

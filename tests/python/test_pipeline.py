@@ -100,6 +100,9 @@ def test_social_media_text():
     ("الملك محمد السادس نصره الله", [("محمد السادس", "PERSON")]),
     ("عبد الرحيم الحافظي قال", [("عبد الرحيم الحافظي", "PERSON")]),
     ("جا محمد الجديد", [("محمد", "PERSON")]),
+    # A first name that is also a word (دنيا "world") is a name after a title of office.
+    ("الفنانة دنيا بطمة", [("دنيا بطمة", "PERSON")]),
+    ("الدنيا زوينة", []),
     # A quote between a clitic and a name, and a no-break space that joins a name to the next
     # word: the token is still found by the name it holds.
     ("الحكومة جاوبات و”لاسامير” باقا مسدودة", [("و”لاسامير”", "ORG")]),
