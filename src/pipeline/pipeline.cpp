@@ -647,6 +647,30 @@ std::string_view latin_majority(const PipelineAnalysis& a) {
   return *best == 0 ? kDarija : bit_label(static_cast<std::uint8_t>(1u << (best - counts.begin())));
 }
 
+// Words that open the name of a party, an association, a union, a council or the media (حزب
+// العدالة والتنمية, جمعية, نقابة, مجلس النواب, جريدة, قناة, إذاعة, مديرية, وكالة), folded and
+// without the article, which the shared organisation rule does not know.
+bool is_organisation_word(std::string_view folded) {
+  static const std::vector<std::string> kWords = [] {
+    std::vector<std::string> out;
+    for (std::string_view w : {"حزب", "جمعية", "نقابة", "مجلس", "جبهة", "حركة", "مديرية", "وكالة",
+                               "جريدة", "صحيفة", "قناة", "إذاعة", "اذاعة", "نادي", "اتحاد", "منتخب",
+                               "فريق", "مكتب", "مندوبية", "محكمة"})
+      out.push_back(fold_word(w));
+    return out;
+  }();
+  for (std::string_view p : {"وال", "فال", "بال", "لل", "ال", "و", "ف", "ب", "ل", ""}) {
+    if (!starts_with_bytes(folded, p)) continue;
+    const std::string_view rest = folded.substr(p.size());
+    if (std::find(kWords.begin(), kWords.end(), rest) != kWords.end()) return true;
+  }
+  return false;
+}
+
+bool is_definite(std::string_view folded) noexcept {
+  return starts_with_bytes(folded, "ال") || starts_with_bytes(folded, "وال") || starts_with_bytes(folded, "لل");
+}
+
 bool is_generic_place_word(std::string_view base) noexcept {
   return base == "بلاد" || base == "مدينة" || base == "منطقة" || base == "بلاصة";
 }
@@ -895,6 +919,24 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       for (std::size_t k = i; k < n && c[k].labelled() && c[k].span_id == span; ++k) c[k].reset();
     }
     ner::apply_org_rule(rule_tokens, c, counter);
+    // More organisation words, each followed by the definite words or known names of the name
+    // (حزب التحرير الإسلامي, مجلس النواب, جريدة هسبريس); "a nice team" (فريق زوين) is none, and
+    // a person after the word is the person (حزب بنكيران).
+    const auto names_organisation = [&](std::string_view key) {
+      const std::uint8_t* kinds = v.find_name(key);
+      return kinds && (*kinds & (kOrganisation | kPlace));
+    };
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      if (c[i].labelled() || a.tokens[i].latin || keys[i].empty() || !is_organisation_word(keys[i])) continue;
+      std::size_t j = i + 1;
+      while (j < n && j <= i + 3 && !c[j].labelled() && !keys[j].empty() && !a.tokens[j].latin &&
+             !ner::is_boundary_word(rule_tokens[j].token) && !v.is_function_word(a.tokens[j].text, keys[j]) &&
+             (is_definite(keys[j]) || names_organisation(keys[j])))
+        ++j;
+      if (j == i + 1) continue;
+      for (std::size_t k = i; k < j; ++k) c[k].set(ner::label::kOrg, k == i ? 0.85 : 0.75, counter);
+      ++counter;
+    }
     ner::apply_facility_rule(rule_tokens, c, counter);
     ner::apply_event_rule(rule_tokens, c, counter);
 

@@ -103,6 +103,10 @@ def test_social_media_text():
     # A first name that is also a word (دنيا "world") is a name after a title of office.
     ("الفنانة دنيا بطمة", [("دنيا بطمة", "PERSON")]),
     ("الدنيا زوينة", []),
+    # Party, council and media words open a name of definite words or known organisations.
+    ("حزب العدالة والتنمية ربح", [("حزب العدالة والتنمية", "ORG")]),
+    ("جريدة هسبريس كتبات", [("جريدة هسبريس", "ORG")]),
+    ("فريق زوين بزاف", []),
     # A quote between a clitic and a name, and a no-break space that joins a name to the next
     # word: the token is still found by the name it holds.
     ("الحكومة جاوبات و”لاسامير” باقا مسدودة", [("و”لاسامير”", "ORG")]),
