@@ -252,6 +252,18 @@ LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, cons
   return e;
 }
 
+// The language of a reading whose senses are all loans of one language, reached as a key or
+// behind a prefix only (a suffix makes a Darija form of it); 0 otherwise.
+std::uint8_t loan_bit(const TokenAnalysis& a) noexcept {
+  if (a.entries.empty() || (a.stem && a.stem->stripped_suffix)) return 0;
+  const std::uint8_t bit = label_bit(a.entries.front().lang);
+  if (bit == kBitDarija || !bit) return 0;
+  for (const Entry& e : a.entries) {
+    if (label_bit(e.lang) != bit) return 0;
+  }
+  return bit;
+}
+
 constexpr std::size_t kContextWindow = 8;
 
 // The language of every Latin word: certain words first, then each uncertain word takes the
@@ -264,6 +276,11 @@ void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<Lat
     if (ev[i].certain) {
       t.lang = bit_label(ev[i].options);
       t.lang_confidence = 0.9;
+    } else if (const std::uint8_t loan = loan_bit(t.analysis); loan && (!ev[i].options || (ev[i].options & loan))) {
+      // The Arabizi reading is a loanword of the lexicon, alone or behind a clitic, and the
+      // word may be of that language: it is, whatever its neighbours.
+      t.lang = bit_label(loan);
+      t.lang_confidence = 0.8;
     }
   }
   for (std::size_t i = 0; i < n; ++i) {

@@ -138,6 +138,10 @@ def test_latin_script_languages():
     tokens = PIPELINE.run_codeswitch("wach 3ndk video jdida")["tokens"]
     assert [t["lang"] for t in tokens] == ["darija", "darija", "fr", "darija"]
     assert tokens[1]["arabic"] == "عندك"
+    # A word of several languages whose Arabizi reading is a loan of one of them takes it.
+    langs = [t["lang"] for t in PIPELINE.run_codeswitch("wach chfti had video lol")["tokens"]]
+    assert langs[-2:] == ["fr", "en"]
+    assert PIPELINE.run_codeswitch("real madrid rbe7")["tokens"][0]["lang"] == "es"
 
 
 def test_labels_and_config_filter_like_the_fixed_module():
