@@ -688,6 +688,26 @@ bool is_definite(std::string_view folded) noexcept {
   return starts_with_bytes(folded, "ال") || starts_with_bytes(folded, "وال") || starts_with_bytes(folded, "لل");
 }
 
+bool is_amen(std::string_view folded) noexcept {
+  return folded == "amin" || folded == "amine" || folded == "amiin" || folded == "amiine" || folded == "ameen";
+}
+
+// Whether the words beside keys[i] make it part of a prayer: "allahoma" before it, or "ya
+// rab(i)" after it.
+bool prayer_beside(const std::vector<std::string_view>& keys, std::size_t i) noexcept {
+  const auto any_of = [](std::string_view w, std::initializer_list<std::string_view> words) {
+    return std::find(words.begin(), words.end(), w) != words.end();
+  };
+  if (i > 0 && any_of(keys[i - 1], {"allahoma", "allahouma", "allahuma", "allahomma", "llahoma", "lahoma", "allahom"}))
+    return true;
+  const auto lord = [&](std::size_t k) {
+    return k < keys.size() && any_of(keys[k], {"rabi", "rab", "rbi", "rabbi"});
+  };
+  if (i + 1 >= keys.size()) return false;
+  return any_of(keys[i + 1], {"yarab", "yarabi", "yarbi", "yarabbi"}) || lord(i + 1) ||
+         (keys[i + 1] == "ya" && lord(i + 2));
+}
+
 bool is_generic_place_word(std::string_view base) noexcept {
   return base == "بلاد" || base == "مدينة" || base == "منطقة" || base == "بلاصة";
 }
@@ -1010,6 +1030,8 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         }
       }
       if (!hit.kinds && t.latin && glued_first_name(key)) hit = NameHit{kFirstName, false};
+      // Amine is also "amen": in a prayer (allahoma amine, amine ya rabi) it is no name.
+      if (hit.kinds && t.latin && is_amen(key) && prayer_beside(keys, i)) hit = NameHit{};
       const std::string_view label = label_of(hit.kinds);
       if (!label.empty()) {
         const bool person_only = !(hit.kinds & ~kPersonKinds);

@@ -107,6 +107,9 @@ def test_social_media_text():
     ("حزب العدالة والتنمية ربح", [("حزب العدالة والتنمية", "ORG")]),
     ("جريدة هسبريس كتبات", [("جريدة هسبريس", "ORG")]),
     ("فريق زوين بزاف", []),
+    # Amine is also "amen", in prayers.
+    ("allahoma amine ya rabi", []),
+    ("salam Amine ya sahbi", [("Amine", "PERSON")]),
     # A quote between a clitic and a name, and a no-break space that joins a name to the next
     # word: the token is still found by the name it holds.
     ("الحكومة جاوبات و”لاسامير” باقا مسدودة", [("و”لاسامير”", "ORG")]),
