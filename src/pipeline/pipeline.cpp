@@ -727,8 +727,7 @@ bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only
   // A common word in Latin letters is no part of a name (lala 3nda: the title and a preposition).
   if (t.latin && v.latin_langs(folded) && !v.find_name(folded)) return false;
   if (definite_only && !t.latin) {
-    const bool definite = folded.starts_with("ال") || folded.starts_with("وال") || folded.starts_with("لل");
-    if (!definite && !v.names.contains(folded)) return false;
+    if (!is_definite(folded) && !v.names.contains(folded)) return false;
   }
   const auto& entries = t.analysis.entries;
   if (entries.empty()) return true;
@@ -1016,13 +1015,10 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       }
       if (hit.kinds && !as_written && !hit.conjunction) {
         if (!t.latin) {
-          // ب, ف or ك and a first name make other words (بسمية, "in the name of"); and a word
-          // of the lexicon that is a town only with an article it lacks (جديدة, "new") is the
-          // word, unless the lexicon knows it as a state (مغرب).
+          // ب, ف or ك and a first name make other words (بسمية, "in the name of"). (A lexicon
+          // word that is a town only with the article it lacks, جديدة, find_name leaves alone.)
           const bool one_letter_clitic = key.starts_with("ب") || key.starts_with("ف") || key.starts_with("ك");
-          if ((one_letter_clitic && !(hit.kinds & ~kPersonKinds)) ||
-              (hit.kinds == kPlace && !t.analysis.stem && is_plain_lexicon_word(v, key)))
-            hit = NameHit{};
+          if (one_letter_clitic && !(hit.kinds & ~kPersonKinds)) hit = NameHit{};
         } else if (!(hit.kinds & kPersonKinds) && key.size() <= 5 &&
                    (key[0] == 'b' || key[0] == 'f' || key[0] == 'w')) {
           // b, f or w glued to a name of three or four letters is more often a word (biran).
