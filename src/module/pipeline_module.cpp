@@ -92,9 +92,19 @@ struct Memo {
   std::shared_ptr<const PipelineAnalysis> analysis;
 };
 
+// The str of every token of one analysis, made the first time a result needs it: the results
+// of run_codeswitch, run_ner and analyze on one phrase share their token strs instead of each
+// cutting its own. Holding the analysis keeps its address from being reused by another one.
+// Touched only with the interpreter lock held.
+struct TokenTexts {
+  std::shared_ptr<const PipelineAnalysis> of;
+  std::vector<Ref> texts;
+};
+
 struct State {
   std::shared_ptr<const Vocabulary> vocab;
   Memo memo;
+  TokenTexts texts;
 };
 
 struct PipelineObject {
@@ -134,6 +144,35 @@ Ref original(const PipelineAnalysis& a, std::size_t start, std::size_t end,
   return units ? units->slice(start, end) : str(a.slice(start, end));
 }
 
+// Where the str of each token of an analysis is kept while results are built: the call's own
+// analysis (nothing kept), or the memo's, whose strs the next call on the phrase reuses.
+class TokenStrs {
+ public:
+  TokenStrs(const PipelineAnalysis& a, const CodeUnits* units) noexcept : a_(a), units_(units) {}
+  TokenStrs(State& state, const std::shared_ptr<const PipelineAnalysis>& a, const CodeUnits* units)
+      : a_(*a), units_(units), kept_(&state.texts.texts) {
+    if (state.texts.of != a) {
+      state.texts.texts.clear();
+      state.texts.texts.resize(a->tokens.size());
+      state.texts.of = a;
+    }
+  }
+
+  // A new reference to the original text of token i.
+  Ref operator[](std::size_t i) const noexcept {
+    const pipeline::PipelineToken& t = a_.tokens[i];
+    if (!kept_) return original(a_, t.start, t.end, units_);
+    Ref& slot = (*kept_)[i];
+    if (!slot) slot = original(a_, t.start, t.end, units_);
+    return Ref::borrow(slot.get());
+  }
+
+ private:
+  const PipelineAnalysis& a_;
+  const CodeUnits* units_;
+  std::vector<Ref>* kept_ = nullptr;
+};
+
 Ref tokens_dict_list(const PipelineAnalysis& a, const CodeUnits* units) noexcept {
   return list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
     Ref d = record(kTokenRecord);
@@ -159,7 +198,7 @@ Ref analysis_dict(const PipelineAnalysis& a, const pipeline::PipelineToken& t,
   return d;
 }
 
-Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units) noexcept {
+Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units, const TokenStrs& strs) noexcept {
   const pipeline::PipelineCodeSwitch cs = pipeline::code_switch(a);
   Ref spans = list_of(cs.spans, [&](const pipeline::PipelineSpan& s) {
     Ref d = record(kSpanRecord);
@@ -175,7 +214,7 @@ Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units) noexcept
     const auto& entries = t.analysis.entries;
     const bool latin = !entries.empty() && entries.front().latin_word;
     if (!d) return d;
-    Ref token = original(a, t.start, t.end, units);
+    Ref token = strs[index];
     if (!token) return Ref();
     // An Arabic-script token is its own reading: the one str serves both keys.
     Ref arabic = t.arabic == a.slice(t.start, t.end) ? Ref::borrow(token.get()) : optional_text(t.arabic);
@@ -203,8 +242,8 @@ Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units) noexcept
   return d;
 }
 
-Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner,
-             const CodeUnits* units) noexcept {
+Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner, const CodeUnits* units,
+             const TokenStrs& strs) noexcept {
   Ref entities = list_of(ner.entities, [&](const pipeline::PipelineEntity& e) {
     Ref d = record(kEntityRecord);
     Ref indices(PyList_New(static_cast<Py_ssize_t>(e.last - e.first + 1)));
@@ -227,7 +266,7 @@ Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner,
   for (std::size_t i = 0; i < a.tokens.size(); ++i) {
     const auto& t = a.tokens[i];
     Ref d = record(kNerTokenRecord);
-    if (!d || !put(d.get(), kToken, original(a, t.start, t.end, units)) || !put(d.get(), kIndex, size(i)) ||
+    if (!d || !put(d.get(), kToken, strs[i]) || !put(d.get(), kIndex, size(i)) ||
         (ner.tags[i] && !put(d.get(), kNerTag, label(*ner.tags[i]))))
       return Ref();
     PyList_SET_ITEM(tokens.get(), static_cast<Py_ssize_t>(i), d.release());
@@ -354,17 +393,20 @@ PyObject* analyze_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     const PipelineAnalysis& a = *shared;
     switch (parse_analyze_mode(mode)) {
       case AnalyzeMode::Ner:
-        return ner_dict(a, pipeline::find_entities(v, a), &units).release();
+        return ner_dict(a, pipeline::find_entities(v, a), &units, TokenStrs(state_of(self), shared, &units))
+            .release();
       case AnalyzeMode::CodeSwitch:
-        return code_switch_dict(a, &units).release();
-      case AnalyzeMode::Compact:
+        return code_switch_dict(a, &units, TokenStrs(state_of(self), shared, &units)).release();
+      case AnalyzeMode::Compact: {
+        const TokenStrs strs(state_of(self), shared, &units);
         return list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
                  Ref d(PyDict_New());
-                 if (!d || !put(d.get(), kToken, original(a, t.start, t.end, &units)) ||
+                 if (!d || !put(d.get(), kToken, strs[t.analysis.index]) ||
                      !put(d.get(), kIndex, size(t.analysis.index)) || !put(d.get(), kLang, label(t.lang)))
                    return Ref();
                  return d;
                }).release();
+      }
       case AnalyzeMode::Full:
         break;
     }
@@ -386,7 +428,8 @@ PyObject* run_codeswitch_method(PyObject* self, PyObject* const* args, Py_ssize_
     std::string_view phrase;
     CodeUnits units;
     if (!one_text(kRunCodeswitch, args, nargs, kwnames, phrase, units)) return nullptr;
-    return code_switch_dict(*analysis_of(self, phrase), &units).release();
+    const auto a = analysis_of(self, phrase);
+    return code_switch_dict(*a, &units, TokenStrs(state_of(self), a, &units)).release();
   });
 }
 
@@ -402,7 +445,7 @@ PyObject* run_ner_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     const auto a = analysis_of(self, phrase, config.analysis);
     pipeline::PipelineNer ner = pipeline::find_entities(v, *a, config.disable_ner_triggers);
     if (labels) pipeline::filter_entities(ner, *labels);
-    return ner_dict(*a, ner, &units).release();
+    return ner_dict(*a, ner, &units, TokenStrs(state_of(self), a, &units)).release();
   });
 }
 
@@ -475,7 +518,7 @@ PyObject* run_ner_batch_method(PyObject* self, PyObject* const* args, Py_ssize_t
     return list_of(results, [&](const pipeline::PipelineNer& r) {
              const CodeUnits units = CodeUnits::of(keep[i].get());
              const PipelineAnalysis& a = analyses[i++];
-             return ner_dict(a, r, &units);
+             return ner_dict(a, r, &units, TokenStrs(a, &units));
            })
         .release();
   });
@@ -500,7 +543,7 @@ PyObject* run_codeswitch_batch_method(PyObject* self, PyObject* const* args, Py_
     std::size_t i = 0;
     return list_of(analyses, [&](const PipelineAnalysis& a) {
              const CodeUnits units = CodeUnits::of(keep[i++].get());
-             return code_switch_dict(a, &units);
+             return code_switch_dict(a, &units, TokenStrs(a, &units));
            }).release();
   });
 }

@@ -668,18 +668,29 @@ std::string_view latin_majority(const PipelineAnalysis& a) {
 // العدالة والتنمية, جمعية, نقابة, مجلس النواب, جريدة, قناة, إذاعة, مديرية, وكالة), folded and
 // without the article, which the shared organisation rule does not know.
 bool is_organisation_word(std::string_view folded) {
-  static const std::vector<std::string> kWords = [] {
-    std::vector<std::string> out;
+  // Most words are none of these: a word longer than the longest with every clitic is out
+  // before any lookup.
+  struct Words {
+    FoldedSet set;
+    std::size_t longest = 0;
+  };
+  static const Words kWords = [] {
+    Words out;
     for (std::string_view w : {"حزب", "جمعية", "نقابة", "مجلس", "جبهة", "حركة", "مديرية", "وكالة",
                                "جريدة", "صحيفة", "قناة", "إذاعة", "اذاعة", "نادي", "اتحاد", "منتخب",
-                               "فريق", "مكتب", "مندوبية", "محكمة"})
-      out.push_back(fold_word(w));
+                               "فريق", "مكتب", "مندوبية", "محكمة"}) {
+      std::string f = fold_word(w);
+      out.longest = std::max(out.longest, f.size());
+      out.set.insert(std::move(f));
+    }
     return out;
   }();
-  for (std::string_view p : {"وال", "فال", "بال", "لل", "ال", "و", "ف", "ب", "ل", ""}) {
+  static constexpr std::string_view kClitics[] = {"وال", "فال", "بال", "لل", "ال", "و", "ف", "ب", "ل", ""};
+  if (folded.size() > kWords.longest + kClitics[0].size()) return false;
+  for (std::string_view p : kClitics) {
     if (!starts_with_bytes(folded, p)) continue;
     const std::string_view rest = folded.substr(p.size());
-    if (std::find(kWords.begin(), kWords.end(), rest) != kWords.end()) return true;
+    if (rest.size() <= kWords.longest && kWords.set.find(rest) != kWords.set.end()) return true;
   }
   return false;
 }

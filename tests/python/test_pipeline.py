@@ -227,6 +227,24 @@ def test_pickles_with_its_documents(tmp_path):
     assert isinstance(q, Pipeline)
 
 
+def test_calls_in_any_order_answer_as_a_fresh_pipeline():
+    # One pipeline keeps the last phrase's analysis and token texts for the next call; phrases
+    # of the same token count, a phrase given again, and a call with other switches must each
+    # still get their own results.
+    phrases = ["salam khoya Mohamed", "bonjour mon ami", "سلام خويا محمد", "salam khoya Mohamed"]
+    calls = [
+        lambda p, x: p.run_codeswitch(x),
+        lambda p, x: p.run_ner(x),
+        lambda p, x: p.run_ner(x, config={"disable_lexicon": True}),
+        lambda p, x: p.analyze(x, mode="compact"),
+        lambda p, x: p.analyze(x, mode="ner"),
+    ]
+    shared = Pipeline()
+    for x in phrases:
+        for call in calls + calls[::-1]:
+            assert call(shared, x) == call(Pipeline(), x)
+
+
 # ---------------------------------------------------------------------------------------------
 # Batch calls
 
