@@ -266,6 +266,14 @@ std::uint8_t loan_bit(const TokenAnalysis& a) noexcept {
 
 constexpr std::size_t kContextWindow = 8;
 
+// French and Spanish articles and the prepositions joined to them, folded.
+bool is_romance_article(std::string_view folded) noexcept {
+  for (std::string_view a : {"la", "le", "les", "de", "du", "des", "un", "une", "au", "aux", "del", "los", "las"}) {
+    if (folded == a) return true;
+  }
+  return false;
+}
+
 // The language of every Latin word: certain words first, then each uncertain word takes the
 // language most common among the certain words near it, among the languages it may be.
 void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<LatinEvidence>& ev) {
@@ -313,6 +321,19 @@ void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<Lat
     }
     t.lang = bit_label(best);
     t.lang_confidence = options ? 0.6 : 0.4;
+  }
+  // An article or preposition of French or Spanish goes with the word after it, whatever the
+  // words around say: la fibre, le vote, de la salle (right to left, so that a chain of them
+  // follows its noun). Darija's la ("no") stays Darija before a Darija word.
+  for (std::size_t i = n; i-- > 1;) {
+    const PipelineToken& next = tokens[i];
+    PipelineToken& t = tokens[i - 1];
+    if (!t.latin || !next.latin || ev[i - 1].certain || !is_romance_article(t.folded)) continue;
+    const std::uint8_t bit = label_bit(next.lang);
+    if ((bit == kBitFr || bit == kBitEs) && (ev[i - 1].options & bit) && label_bit(t.lang) != bit) {
+      t.lang = next.lang;
+      t.lang_confidence = 0.6;
+    }
   }
 }
 

@@ -147,6 +147,19 @@ def test_latin_script_languages():
     assert PIPELINE.run_codeswitch("real madrid rbe7")["tokens"][0]["lang"] == "es"
 
 
+@pytest.mark.parametrize("phrase, langs", [
+    # An article goes with the noun after it, against the Darija words around it.
+    ("ana f la salle daba", ["darija", "darija", "fr", "fr", "darija"]),
+    ("kola wehda mdekhla la fibre dyalha", ["darija", "darija", "darija", "fr", "fr", "darija"]),
+    ("la casa de papel", ["es", "es", "es", "es"]),
+    # Darija's la ("no") before Darija words stays Darija.
+    ("la la matkhafch", ["darija", "darija", "darija"]),
+    ("la walo", ["darija", "darija"]),
+])
+def test_articles_take_the_language_of_their_noun(phrase, langs):
+    assert [t["lang"] for t in PIPELINE.run_codeswitch(phrase)["tokens"]] == langs
+
+
 def test_labels_and_config_filter_like_the_fixed_module():
     phrase = "سيدي محمد ف الدار البيضاء 3 دراهم"
     kept = PIPELINE.run_ner(phrase, labels=["LOC"])
