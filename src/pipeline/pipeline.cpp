@@ -219,6 +219,7 @@ std::uint8_t shape_guess(std::string_view folded, std::string_view written) noex
 struct LatinEvidence {
   std::uint8_t options = 0;  // LatinLang bits the word may be
   bool certain = false;      // one language, from a list or an Arabizi digit
+  bool foreign = false;      // listed in French, English or Spanish only, never Darija
 };
 
 // Clitics that Arabizi glues to a foreign word: lvideo, flblack, bl'auto, wlfamille.
@@ -229,12 +230,15 @@ LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, cons
   if (has_arabizi_digit(folded)) return {kBitDarija, true};
   if (const std::uint8_t bits = v.latin_langs(folded)) {
     e.options = bits;
-    e.certain = std::has_single_bit(e.options) && !v.ambiguous_latin.contains(folded);
+    const bool ambiguous = v.ambiguous_latin.contains(folded);
+    e.certain = std::has_single_bit(e.options) && !ambiguous;
+    e.foreign = !(bits & kBitDarija);
     // A place that is also a foreign word (casa) takes the language of its context; brands
     // keep the language of their word (twitter, orange).
     if (const auto name = v.names.find(folded); name != v.names.end() && (name->second & kPlace)) {
       e.options |= kBitDarija;
       e.certain = false;
+      e.foreign = false;
     }
     return e;
   }
@@ -308,7 +312,9 @@ void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<Lat
       votes[static_cast<std::size_t>(std::countr_zero(bit))] += 1.0 / distance;
     }
     std::uint8_t options = ev[i].options;
-    if (!t.analysis.entries.empty()) options |= label_bit(entries_label(t.analysis, true));
+    // The Arabizi reading's senses make a Darija word of it, unless the lists know it as a
+    // word of other languages only (bien, of French and Spanish, is no بين).
+    if (!t.analysis.entries.empty() && !(ev[i].foreign && options)) options |= label_bit(entries_label(t.analysis, true));
     std::uint8_t best = 0;
     double best_votes = -1.0;
     for (std::uint8_t bit : {std::uint8_t{kBitDarija}, std::uint8_t{kBitFr}, std::uint8_t{kBitEn}, std::uint8_t{kBitEs}}) {

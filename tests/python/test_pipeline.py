@@ -155,8 +155,13 @@ def test_latin_script_languages():
     # Darija's la ("no") before Darija words stays Darija.
     ("la la matkhafch", ["darija", "darija", "darija"]),
     ("la walo", ["darija", "darija"]),
+    # A word of French and Spanish only is not Darija for its Arabizi reading (bien, not بين);
+    # si is the Darija title as well as French "if".
+    ("w bien sur", ["darija", "fr", "fr"]),
+    ("lah ykhali lik si lbachir", ["darija"] * 5),
+    ("si tu veux", ["fr", "fr", "fr"]),
 ])
-def test_articles_take_the_language_of_their_noun(phrase, langs):
+def test_latin_words_in_context(phrase, langs):
     assert [t["lang"] for t in PIPELINE.run_codeswitch(phrase)["tokens"]] == langs
 
 
