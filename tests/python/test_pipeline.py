@@ -123,6 +123,11 @@ def test_social_media_text():
     ("lqor2an lkarim w lmalika", []),
     # A demonym in Arabizi is a Darija word, and a name all the same.
     ("koulchi kaybghi l3rab", [("l3rab", "MISC")]),
+    ("had nass kamlin tunsiyin w amrikan", [("tunsiyin", "MISC"), ("amrikan", "MISC")]),
+    # A first name that is also a Darija word (malak: "what is the matter with you") needs a
+    # capital inside the sentence.
+    ("bravo Malak", [("Malak", "PERSON")]),
+    ("malak a khoya", []),
     # Words that contain a name only through a clitic or a missing article: "in the name of",
     # "new" (الجديدة, the town), "in Iran".
     ("كيجمعو الفلوس بسمية الخير", []),
