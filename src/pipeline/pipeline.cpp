@@ -834,6 +834,44 @@ bool is_honorific(const PipelineToken& t) {
   return !t.latin && std::find(kHonorifics.begin(), kHonorifics.end(), t.folded) != kHonorifics.end();
 }
 
+// First names that are adjectives as well (جميلة "beautiful", سعيد "happy", الطيب "the good"),
+// folded.
+bool is_adjective_name(std::string_view folded) {
+  static const FoldedSet kNames = [] {
+    FoldedSet out;
+    for (std::string_view w : {"سعيد", "سعيدة", "جميل", "جميلة", "حسن", "حسنة", "طيب", "الطيب", "كريم",
+                               "كريمة", "لطيف", "لطيفة", "نبيل", "نبيلة", "أمين", "امين", "أمينة", "امينة",
+                               "عادل", "سالم", "سليم", "سليمة", "رشيد", "حكيم", "حكيمة", "عزيز", "عزيزة",
+                               "فريد", "فريدة", "منير", "منيرة", "صالح", "صالحة", "مبارك", "مبروك", "نجيب",
+                               "نجيبة", "شريف", "شريفة", "ظريف", "ظريفة", "حميد", "حميدة", "غالي", "غالية",
+                               "حبيب", "حبيبة"})
+      out.insert(fold_word(w));
+    return out;
+  }();
+  return kNames.contains(folded);
+}
+
+// Whether the adjective-name at token i qualifies the word before it, a noun: both definite or
+// both not (صباح سعيد, الولد الطيب), and the noun feminine like the adjective (صورة جميلة,
+// فكرة جميلة) or a lexicon word that is neither a verb (قال سعيد) nor a particle. Titles,
+// kinship words and names before it make it a name (الحاج الطيب, خالتي جميلة, اسي نبيل, محمد
+// أمين).
+bool qualifies_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::size_t i) {
+  if (i == 0) return false;
+  const PipelineToken& noun = a.tokens[i - 1];
+  const PipelineToken& adjective = a.tokens[i];
+  if (noun.kind != TokenKind::Word || noun.latin || noun.folded.empty() || is_honorific(noun) ||
+      v.find_name(noun.folded) || v.is_function_word(noun.text, noun.folded))
+    return false;
+  if (is_definite(noun.folded) != is_definite(adjective.folded)) return false;
+  if (ends_with_bytes(adjective.folded, "ه") && ends_with_bytes(noun.folded, "ه")) return true;
+  const auto& entries = noun.analysis.entries;
+  return !entries.empty() && std::none_of(entries.begin(), entries.end(), [](const Entry& e) {
+    return e.category == "common_verbs" || e.category == "functional_grammar" || e.category == "slang_fillers" ||
+           e.category == "family_relationships";
+  });
+}
+
 }  // namespace
 
 PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool disable_ner_triggers) {
@@ -1164,7 +1202,10 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       i = whole + 1;
       continue;
     }
-    if (*c[i].label == ner::label::kPerson && !person_evidence(v, a, i, j)) {
+    if (*c[i].label == ner::label::kPerson &&
+        (!person_evidence(v, a, i, j) ||
+         (i == j && listed[i] && !a.tokens[i].latin && is_adjective_name(a.tokens[i].folded) &&
+          qualifies_noun_before(v, a, i)))) {
       for (std::size_t k = i; k <= whole; ++k) c[k].reset();
       i = whole + 1;
       continue;

@@ -128,6 +128,12 @@ def test_social_media_text():
     # capital inside the sentence.
     ("bravo Malak", [("Malak", "PERSON")]),
     ("malak a khoya", []),
+    # A first name that is an adjective, after the noun it qualifies, is the adjective
+    # ("a beautiful picture", "a happy morning"); after a verb or a kinship word it is a name.
+    ("صورة جميلة بزاف", []),
+    ("صباح سعيد عليكم", []),
+    ("قال سعيد الكلام", [("سعيد", "PERSON")]),
+    ("خالتي جميلة جات", [("جميلة", "PERSON")]),
     # Words that contain a name only through a clitic or a missing article: "in the name of",
     # "new" (الجديدة, the town), "in Iran".
     ("كيجمعو الفلوس بسمية الخير", []),
