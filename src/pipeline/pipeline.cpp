@@ -216,6 +216,9 @@ std::uint8_t shape_guess(std::string_view folded, std::string_view written) noex
   return 0;
 }
 
+// The kinds of name whose language is that of the words around them.
+constexpr std::uint8_t kNamesOfContext = kPlace | kFirstName | kSurname;
+
 struct LatinEvidence {
   std::uint8_t options = 0;  // LatinLang bits the word may be
   bool certain = false;      // one language, from a list or an Arabizi digit
@@ -233,15 +236,19 @@ LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, cons
     const bool ambiguous = v.ambiguous_latin.contains(folded);
     e.certain = std::has_single_bit(e.options) && !ambiguous;
     e.foreign = !(bits & kBitDarija);
-    // A place that is also a foreign word (casa) takes the language of its context; brands
-    // keep the language of their word (twitter, orange).
-    if (const auto name = v.names.find(folded); name != v.names.end() && (name->second & kPlace)) {
+    // A place or a person's name that is also a foreign word (casa, anis, said) takes the
+    // language of its context; brands keep the language of their word (twitter, orange).
+    if (const auto name = v.names.find(folded); name != v.names.end() && (name->second & kNamesOfContext)) {
       e.options |= kBitDarija;
       e.certain = false;
       e.foreign = false;
     }
     return e;
   }
+  // A name no word list holds (abdo, sultana) is of its context's language too, whatever its
+  // letters look like.
+  if (const auto name = v.names.find(folded); name != v.names.end() && (name->second & kNamesOfContext))
+    return e;
   if (const std::uint8_t guess = shape_guess(folded, written)) return {guess, false};
   for (std::string_view clitic : kLatinClitics) {
     if (!starts_with_bytes(folded, clitic) || folded.size() < clitic.size() + 3) continue;

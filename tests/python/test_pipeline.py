@@ -171,6 +171,12 @@ def test_latin_script_languages():
     ("w bien sur", ["darija", "fr", "fr"]),
     ("lah ykhali lik si lbachir", ["darija"] * 5),
     ("si tu veux", ["fr", "fr", "fr"]),
+    # A person's name is of the language around it, even one that is a French or English word
+    # (anis, said) or that looks Spanish (abdo).
+    ("chefti anis lbare7", ["darija", "darija", "darija"]),
+    ("merci beaucoup anis", ["fr", "fr", "fr"]),
+    ("sa7bi abdo mcha", ["darija", "darija", "darija"]),
+    ("ana w said mchina", ["darija"] * 4),
 ])
 def test_latin_words_in_context(phrase, langs):
     assert [t["lang"] for t in PIPELINE.run_codeswitch(phrase)["tokens"]] == langs
