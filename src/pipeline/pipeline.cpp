@@ -898,6 +898,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
   }
   std::vector<ner::EntityCandidate> c(n);
   std::vector<bool> listed(n);  // labelled from the name lists, not by a trigger rule
+  std::vector<bool> several(n);  // part of a listed name of several words (dizzy dros)
   std::uint32_t counter = 0;
   ner::apply_semantic_stage(rule_tokens, c, counter);
   ner::merge_semantic_spans(c);
@@ -985,10 +986,20 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       for (std::size_t len = std::min<std::size_t>(v.longest_name_words, n - i); len >= 2; --len) {
         std::string joined(keys[i]);
         bool ok = true;
+        bool after_hyphen = false;
         for (std::size_t k = i + 1; k < i + len && ok; ++k) {
+          // A hyphen glued to the words on both sides joins them as written (en-nesyri,
+          // pays-bas); it cannot end the name.
+          if (keys[k].empty() && a.tokens[k].text == "-" && k + 1 < i + len && !after_hyphen &&
+              a.tokens[k - 1].end == a.tokens[k].start && a.tokens[k].end == a.tokens[k + 1].start) {
+            joined += '-';
+            after_hyphen = true;
+            continue;
+          }
           // An ordinal may be part of a listed name (محمد السادس, الحسن الثاني).
           ok = !keys[k].empty() && (!c[k].labelled() || *c[k].label == ner::label::kOrdinal);
-          joined += ' ';
+          if (!after_hyphen) joined += ' ';
+          after_hyphen = false;
           joined += keys[k];
         }
         if (!ok) continue;
@@ -1013,6 +1024,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         for (std::size_t k = i; k < i + len; ++k) {
           c[k].set(label, 0.8, counter);
           listed[k] = true;
+          several[k] = true;
         }
         ++counter;
         return len;
@@ -1209,8 +1221,10 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       i = whole + 1;
       continue;
     }
+    // A listed name of several words is evidence of its own: its words together name the
+    // person even in lower case (dizzy dros, elgrande toto), where no word alone would.
     if (*c[i].label == ner::label::kPerson &&
-        (!person_evidence(v, a, i, j) ||
+        ((!person_evidence(v, a, i, j) && !(several[i] && j > i)) ||
          (i == j && listed[i] && !a.tokens[i].latin && is_adjective_name(a.tokens[i].folded) &&
           qualifies_noun_before(v, a, i)))) {
       for (std::size_t k = i; k <= whole; ++k) c[k].reset();

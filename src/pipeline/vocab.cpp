@@ -180,10 +180,13 @@ void add_name(Vocabulary& v, std::string_view name, std::uint8_t kind) {
   if (folded.empty()) return;
   v.names[folded] |= kind;
   v.name_shapes.add(folded);
-  const std::size_t words = static_cast<std::size_t>(std::count(folded.begin(), folded.end(), ' ')) + 1;
+  // The tokens the name takes: its words, and a hyphen between two words is a token of its
+  // own (en-nesyri, pays-bas).
+  const std::size_t hyphens = static_cast<std::size_t>(std::count(folded.begin(), folded.end(), '-'));
+  const std::size_t words = static_cast<std::size_t>(std::count(folded.begin(), folded.end(), ' ')) + 1 + 2 * hyphens;
   v.longest_name_words = std::max(v.longest_name_words, words);
   if (words > 1) {
-    const std::string_view head = std::string_view(folded).substr(0, folded.find(' '));
+    const std::string_view head = std::string_view(folded).substr(0, folded.find_first_of(" -"));
     v.name_heads.insert(std::string(head));
     v.head_shapes.add(head);
   }

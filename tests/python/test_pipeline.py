@@ -139,6 +139,23 @@ def test_social_media_text():
     ("كيجمعو الفلوس بسمية الخير", []),
     ("بغينا سياسة جديدة", []),
     ("tay7o fl biran", []),
+    # A listed name of several words names the person in lower case, though no word of it is
+    # a name alone; a hyphen glued to both words joins them as the name is written.
+    ("bravo 3la dizzy dros", [("dizzy dros", "PERSON")]),
+    ("chkoun 7sen elgrande toto wla don bigg", [("elgrande toto", "PERSON"), ("don bigg", "PERSON")]),
+    ("goal dyal en-nesyri", [("en-nesyri", "PERSON")]),
+    ("mchat l pays-bas", [("pays-bas", "LOC")]),
+    ("goal dyal en - nesyri", [("nesyri", "PERSON")]),
+    ("شفت نانسي عجرم و عمرو دياب", [("نانسي عجرم", "PERSON"), ("عمرو دياب", "PERSON")]),
+    ("tfrrjt f rachid show m3a hamid el hadri", [("rachid show", "MISC"), ("hamid el hadri", "PERSON")]),
+    ("sma3t nouaman belaiachi f medina fm", [("nouaman belaiachi", "PERSON"), ("medina fm", "ORG")]),
+    # Stage names that are words stay words: "sweet", "anaesthetic", "dreams", "number".
+    ("kant 7liwa bzaf", []),
+    ("البنت حليوة بزاف", []),
+    ("عطاوه البنج فالصبيطار", []),
+    ("أحلام سعيدة", []),
+    ("عطيني نمرة ديالك", []),
+    ("toto mcha l7anot", []),
 ])
 def test_entities_in_both_scripts(phrase, entities):
     found = [(e["text"], e["entity_type"]) for e in PIPELINE.run_ner(phrase)["entities"]
