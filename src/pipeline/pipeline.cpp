@@ -996,8 +996,10 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
             after_hyphen = true;
             continue;
           }
-          // An ordinal may be part of a listed name (محمد السادس, الحسن الثاني).
-          ok = !keys[k].empty() && (!c[k].labelled() || *c[k].label == ner::label::kOrdinal);
+          // An ordinal or a number may be part of a listed name (محمد السادس, الحسن الثاني,
+          // mohammed 6, medi 1 tv).
+          ok = !keys[k].empty() &&
+               (!c[k].labelled() || *c[k].label == ner::label::kOrdinal || *c[k].label == ner::label::kCardinal);
           if (!after_hyphen) joined += ' ';
           after_hyphen = false;
           joined += keys[k];
