@@ -584,14 +584,22 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
     for (std::string_view p : kArabicPrefixes) {
       if (!starts_with_bytes(folded, p)) continue;
       const std::string_view rest = folded.substr(p.size());
-      if (!has_two_code_points(rest)) continue;
+      // A clitic before a function word makes no name of it (فكيف "so how" is no Kyiv, وكان
+      // "and was" no CAN).
+      if (!has_two_code_points(rest) || v.is_function_word(rest, rest)) continue;
       if (const std::uint8_t* found = v.find_name(rest)) {
         // A first name after the article is no name (الكريم, العلي): only places and groups.
         const std::uint8_t kinds = p.ends_with("ال") ? (*found & ~kPersonKinds) : *found;
         if (kinds) return {kinds, p == "و"};
       }
       if (!p.ends_with("ال") && v.name_shapes.may_hold("ال", rest)) {
-        if (const std::uint8_t* found = v.find_name("ال" + std::string(rest))) return {*found, p == "و"};
+        // An event so spelled must not be a word of its own: وكان ("and was") is no الكان,
+        // while فديربي is "in the derby".
+        const std::string with_article = "ال" + std::string(rest);
+        const std::uint8_t* found = v.find_name(with_article);
+        const std::uint8_t kinds =
+            found ? static_cast<std::uint8_t>(*found & (is_plain_lexicon_word(v, rest) ? ~kEvent : 0xFF)) : 0;
+        if (kinds && v.spelled_by_added_article(with_article)) return {kinds, p == "و"};
       }
     }
     return {};
@@ -658,13 +666,13 @@ bool for_group_variants(const Vocabulary& v, std::string_view folded, bool arabi
     // the form without it, which is tried already.
     if (v.name_shapes.may_hold("ال", folded)) {
       form.assign("ال").append(folded);
-      if (visit(std::string_view(form))) return true;
+      if (v.spelled_by_added_article(form) && visit(std::string_view(form))) return true;
     }
     std::string stem;
     for (std::string_view ending : kEndings) {
       if (!singular(ending, stem) || !v.name_shapes.may_hold("ال", stem)) continue;
       form.assign("ال").append(stem);
-      if (visit(std::string_view(form))) return true;
+      if (v.spelled_by_added_article(form) && visit(std::string_view(form))) return true;
     }
     return false;
   }
@@ -1015,7 +1023,8 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
             if (const std::uint8_t* kinds = v.find_name(rest)) {
               hit.kinds = *kinds;
             } else if (!p.ends_with("ال") && v.name_shapes.may_hold("ال", rest)) {
-              if (const std::uint8_t* with_article = v.find_name(std::string("ال").append(rest)))
+              const std::string form = std::string("ال").append(rest);
+              if (const std::uint8_t* with_article = v.find_name(form); with_article && v.spelled_by_added_article(form))
                 hit.kinds = *with_article;
             }
             if (hit.kinds) break;
@@ -1106,7 +1115,10 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       if (!hit.kinds && !before_nbsp[i].empty()) hit = find_name(v, before_nbsp[i], !t.latin);
       const std::string_view key = !before_nbsp[i].empty() && !v.find_name(keys[i]) ? std::string_view(before_nbsp[i]) : keys[i];
       const bool as_written = v.find_name(key) != nullptr;
-      if (!hit.kinds && t.analysis.stem && !t.latin && !a.tokens[i].arabic.empty()) {
+      if (!hit.kinds && t.analysis.stem && !t.latin && !a.tokens[i].arabic.empty() &&
+          !v.is_function_word(t.analysis.stem->matched_stem, fold_arabic(t.analysis.stem->matched_stem))) {
+        // The stem the lexicon found behind clitics, unless it is a function word (فكيف, "so
+        // how", is no Kyiv).
         hit = find_name(v, fold_arabic(t.analysis.stem->matched_stem), true);
         hit.kinds &= ~kPersonKinds;  // a stem stripped of clitics is no first name
       }

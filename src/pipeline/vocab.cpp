@@ -180,6 +180,7 @@ void add_name(Vocabulary& v, std::string_view name, std::uint8_t kind) {
   if (folded.empty()) return;
   v.names[folded] |= kind;
   v.name_shapes.add(folded);
+  if (name.starts_with("الل")) v.article_lam_names.insert(folded);
   // The tokens the name takes: its words, and a hyphen between two words is a token of its
   // own (en-nesyri, pays-bas).
   const std::size_t hyphens = static_cast<std::size_t>(std::count(folded.begin(), folded.end(), '-'));

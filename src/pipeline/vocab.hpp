@@ -173,6 +173,13 @@ struct Vocabulary {
     const auto it = names.find(folded);
     return it == names.end() ? nullptr : &it->second;
   }
+  // Folded names written with the article before a lam (الليبيين): the fold merges the two
+  // lams, so the article put before another word can spell them (ال + يبين, "shows"). A name
+  // reached by adding the article must not be one of these.
+  FoldedSet article_lam_names;
+  bool spelled_by_added_article(std::string_view with_article) const {
+    return !article_lam_names.contains(with_article);
+  }
   FoldedMap<std::uint8_t> latin_words;  // folded Latin word -> LatinLang bits
   ShapeFilter latin_shapes;             // in front of latin_words
 

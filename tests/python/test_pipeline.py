@@ -140,6 +140,13 @@ def test_social_media_text():
     # Words that contain a name only through a clitic or a missing article: "in the name of",
     # "new" (الجديدة, the town), "in Iran".
     ("كيجمعو الفلوس بسمية الخير", []),
+    # A clitic before a function word or a verb makes no name ("so how" is no Kyiv, "and was"
+    # no CAN), and the article added to a word does not spell a name whose two lams the fold
+    # merged ("shows" is no اليبيين).
+    ("فكيف غادي نديرو", []),
+    ("وكان عندو الحق", []),
+    ("يبين ليك الطريق", []),
+    ("شفت الماتش ديال الكان", [("الكان", "MISC")]),
     ("بغينا سياسة جديدة", []),
     ("tay7o fl biran", []),
     # A listed name of several words names the person in lower case, though no word of it is
