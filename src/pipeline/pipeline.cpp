@@ -277,6 +277,18 @@ std::uint8_t loan_bit(const TokenAnalysis& a) noexcept {
 
 constexpr std::size_t kContextWindow = 8;
 
+// Whether a Latin word next to token i is certainly of a language token i may be, other than
+// `bit`.
+bool next_to_other_language(const std::vector<PipelineToken>& tokens, const std::vector<LatinEvidence>& ev,
+                            std::size_t i, std::uint8_t bit) noexcept {
+  const std::uint8_t others = static_cast<std::uint8_t>(ev[i].options & ~bit & ~kBitDarija);
+  for (std::size_t k : {i - 1, i + 1}) {
+    if (k >= tokens.size() || !tokens[k].latin || !ev[k].certain) continue;
+    if (ev[k].options & others) return true;
+  }
+  return false;
+}
+
 // French and Spanish articles and the prepositions joined to them, folded.
 bool is_romance_article(std::string_view folded) noexcept {
   for (std::string_view a : {"la", "le", "les", "de", "du", "des", "un", "une", "au", "aux", "del", "los", "las"}) {
@@ -295,9 +307,11 @@ void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<Lat
     if (ev[i].certain) {
       t.lang = bit_label(ev[i].options);
       t.lang_confidence = 0.9;
-    } else if (const std::uint8_t loan = loan_bit(t.analysis); loan && (!ev[i].options || (ev[i].options & loan))) {
+    } else if (const std::uint8_t loan = loan_bit(t.analysis);
+               loan && (!ev[i].options || (ev[i].options & loan)) && !next_to_other_language(tokens, ev, i, loan)) {
       // The Arabizi reading is a loanword of the lexicon, alone or behind a clitic, and the
-      // word may be of that language: it is, whatever its neighbours.
+      // word may be of that language: it is, whatever its neighbours, unless a word beside it
+      // is certainly of another language the word may be (nice video bro).
       t.lang = bit_label(loan);
       t.lang_confidence = 0.8;
     }

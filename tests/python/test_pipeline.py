@@ -204,6 +204,8 @@ def test_latin_script_languages():
     ("merci beaucoup anis", ["fr", "fr", "fr"]),
     ("sa7bi abdo mcha", ["darija", "darija", "darija"]),
     ("ana w said mchina", ["darija"] * 4),
+    # A loan of the lexicon (video, French there) follows an English word beside it.
+    ("nice video bro", ["en", "en", "en"]),
 ])
 def test_latin_words_in_context(phrase, langs):
     assert [t["lang"] for t in PIPELINE.run_codeswitch(phrase)["tokens"]] == langs
