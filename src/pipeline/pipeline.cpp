@@ -259,7 +259,7 @@ LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, cons
   const auto [lang, margin] = v.letters.best(folded);
   // Spanish is rare in Moroccan comments and its short words look like Arabizi: it needs a
   // clearer lead.
-  if (lang) e.options = margin > (lang == kBitEs ? 0.6 : 0.3) ? lang : 0;
+  if (lang) e.options = margin > (lang == kBitEs ? 0.9 : 0.3) ? lang : 0;
   return e;
 }
 

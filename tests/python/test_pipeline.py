@@ -204,6 +204,9 @@ def test_latin_script_languages():
     ("merci beaucoup anis", ["fr", "fr", "fr"]),
     ("sa7bi abdo mcha", ["darija", "darija", "darija"]),
     ("ana w said mchina", ["darija"] * 4),
+    # A word no list knows needs a clear lead of its letters to be Spanish: Arabizi verbs end
+    # in -o and -a too (nzido, "we add").
+    ("ntoma nzido bzaf", ["darija", "darija", "darija"]),
     # A loan of the lexicon (video, French there) follows an English word beside it.
     ("nice video bro", ["en", "en", "en"]),
 ])
