@@ -598,13 +598,18 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
     for (std::string_view p : kArabicPrefixes) {
       if (!starts_with_bytes(folded, p)) continue;
       const std::string_view rest = folded.substr(p.size());
+      if (!has_two_code_points(rest)) continue;
       // A clitic before a function word makes no name of it (فكيف "so how" is no Kyiv, وكان
-      // "and was" no CAN).
-      if (!has_two_code_points(rest) || v.is_function_word(rest, rest)) continue;
+      // "and was" no CAN). Asked only of a word that names something.
+      std::optional<bool> function_word;
+      const auto names_nothing = [&] {
+        if (!function_word) function_word = v.is_function_word(rest, rest);
+        return *function_word;
+      };
       if (const std::uint8_t* found = v.find_name(rest)) {
         // A first name after the article is no name (الكريم, العلي): only places and groups.
         const std::uint8_t kinds = p.ends_with("ال") ? (*found & ~kPersonKinds) : *found;
-        if (kinds) return {kinds, p == "و"};
+        if (kinds && !names_nothing()) return {kinds, p == "و"};
       }
       if (!p.ends_with("ال") && v.name_shapes.may_hold("ال", rest)) {
         // An event so spelled must not be a word of its own: وكان ("and was") is no الكان,
@@ -613,7 +618,7 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
         const std::uint8_t* found = v.find_name(with_article);
         const std::uint8_t kinds =
             found ? static_cast<std::uint8_t>(*found & (is_plain_lexicon_word(v, rest) ? ~kEvent : 0xFF)) : 0;
-        if (kinds && v.spelled_by_added_article(with_article)) return {kinds, p == "و"};
+        if (kinds && v.spelled_by_added_article(with_article) && !names_nothing()) return {kinds, p == "و"};
       }
     }
     return {};
@@ -1129,12 +1134,13 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       if (!hit.kinds && !before_nbsp[i].empty()) hit = find_name(v, before_nbsp[i], !t.latin);
       const std::string_view key = !before_nbsp[i].empty() && !v.find_name(keys[i]) ? std::string_view(before_nbsp[i]) : keys[i];
       const bool as_written = v.find_name(key) != nullptr;
-      if (!hit.kinds && t.analysis.stem && !t.latin && !a.tokens[i].arabic.empty() &&
-          !v.is_function_word(t.analysis.stem->matched_stem, fold_arabic(t.analysis.stem->matched_stem))) {
+      if (!hit.kinds && t.analysis.stem && !t.latin && !a.tokens[i].arabic.empty()) {
         // The stem the lexicon found behind clitics, unless it is a function word (فكيف, "so
         // how", is no Kyiv).
-        hit = find_name(v, fold_arabic(t.analysis.stem->matched_stem), true);
+        const std::string stem = fold_arabic(t.analysis.stem->matched_stem);
+        hit = find_name(v, stem, true);
         hit.kinds &= ~kPersonKinds;  // a stem stripped of clitics is no first name
+        if (hit.kinds && v.is_function_word(t.analysis.stem->matched_stem, stem)) hit = NameHit{};
       }
       if (hit.kinds && !as_written && !hit.conjunction) {
         if (!t.latin) {
