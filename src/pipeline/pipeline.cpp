@@ -238,7 +238,7 @@ LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, cons
     e.foreign = !(bits & kBitDarija);
     // A place or a person's name that is also a foreign word (casa, anis, said) takes the
     // language of its context; brands keep the language of their word (twitter, orange).
-    if (const auto name = v.names.find(folded); name != v.names.end() && (name->second & kNamesOfContext)) {
+    if (const std::uint8_t* kinds = v.find_name(folded); kinds && (*kinds & kNamesOfContext)) {
       e.options |= kBitDarija;
       e.certain = false;
       e.foreign = false;
@@ -247,8 +247,7 @@ LatinEvidence latin_evidence(const Vocabulary& v, std::string_view written, cons
   }
   // A name no word list holds (abdo, sultana) is of its context's language too, whatever its
   // letters look like.
-  if (const auto name = v.names.find(folded); name != v.names.end() && (name->second & kNamesOfContext))
-    return e;
+  if (const std::uint8_t* kinds = v.find_name(folded); kinds && (*kinds & kNamesOfContext)) return e;
   if (const std::uint8_t guess = shape_guess(folded, written)) return {guess, false};
   for (std::string_view clitic : kLatinClitics) {
     if (!starts_with_bytes(folded, clitic) || folded.size() < clitic.size() + 3) continue;
@@ -611,14 +610,13 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
         const std::uint8_t kinds = p.ends_with("ال") ? (*found & ~kPersonKinds) : *found;
         if (kinds && !names_nothing()) return {kinds, p == "و"};
       }
-      if (!p.ends_with("ال") && v.name_shapes.may_hold("ال", rest)) {
+      if (!p.ends_with("ال")) {
         // An event so spelled must not be a word of its own: وكان ("and was") is no الكان,
         // while فديربي is "in the derby".
-        const std::string with_article = "ال" + std::string(rest);
-        const std::uint8_t* found = v.find_name(with_article);
+        const std::uint8_t* found = v.find_name_with_article(rest);
         const std::uint8_t kinds =
             found ? static_cast<std::uint8_t>(*found & (is_plain_lexicon_word(v, rest) ? ~kEvent : 0xFF)) : 0;
-        if (kinds && v.spelled_by_added_article(with_article) && !names_nothing()) return {kinds, p == "و"};
+        if (kinds && !names_nothing()) return {kinds, p == "و"};
       }
     }
     return {};
@@ -725,33 +723,31 @@ std::string_view latin_majority(const PipelineAnalysis& a) {
   return *best == 0 ? kDarija : bit_label(static_cast<std::uint8_t>(1u << (best - counts.begin())));
 }
 
+// A set of words in their fold, for the word lists of the rules below.
+FoldedSet folded_words(std::initializer_list<std::string_view> words) {
+  FoldedSet out;
+  for (std::string_view w : words) out.insert(fold_word(w));
+  return out;
+}
+
 // Words that open the name of a party, an association, a union, a council or the media (حزب
 // العدالة والتنمية, جمعية, نقابة, مجلس النواب, جريدة, قناة, إذاعة, مديرية, وكالة), folded and
 // without the article, which the shared organisation rule does not know.
 bool is_organisation_word(std::string_view folded) {
   // Most words are none of these: a word longer than the longest with every clitic is out
   // before any lookup.
-  struct Words {
-    FoldedSet set;
-    std::size_t longest = 0;
-  };
-  static const Words kWords = [] {
-    Words out;
-    for (std::string_view w : {"حزب", "جمعية", "نقابة", "مجلس", "جبهة", "حركة", "مديرية", "وكالة",
-                               "جريدة", "صحيفة", "قناة", "إذاعة", "اذاعة", "نادي", "اتحاد", "منتخب",
-                               "فريق", "مكتب", "مندوبية", "محكمة"}) {
-      std::string f = fold_word(w);
-      out.longest = std::max(out.longest, f.size());
-      out.set.insert(std::move(f));
-    }
-    return out;
-  }();
+  static const FoldedSet kWords =
+      folded_words({"حزب", "جمعية", "نقابة", "مجلس", "جبهة", "حركة", "مديرية", "وكالة", "جريدة", "صحيفة", "قناة",
+                    "إذاعة", "اذاعة", "نادي", "اتحاد", "منتخب", "فريق", "مكتب", "مندوبية", "محكمة"});
+  static const std::size_t kLongest =
+      std::max_element(kWords.begin(), kWords.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); })
+          ->size();
   static constexpr std::string_view kClitics[] = {"وال", "فال", "بال", "لل", "ال", "و", "ف", "ب", "ل", ""};
-  if (folded.size() > kWords.longest + kClitics[0].size()) return false;
+  if (folded.size() > kLongest + kClitics[0].size()) return false;
   for (std::string_view p : kClitics) {
     if (!starts_with_bytes(folded, p)) continue;
     const std::string_view rest = folded.substr(p.size());
-    if (rest.size() <= kWords.longest && kWords.set.find(rest) != kWords.set.end()) return true;
+    if (rest.size() <= kLongest && kWords.contains(rest)) return true;
   }
   return false;
 }
@@ -852,36 +848,26 @@ bool person_evidence(const Vocabulary& v, const PipelineAnalysis& a, std::size_t
 
 // Titles of respect and of office, folded; Sidi, Moulay and Lalla are left out on purpose.
 bool is_honorific(const PipelineToken& t) {
-  static const std::vector<std::string> kHonorifics = [] {
-    std::vector<std::string> out;
-    for (std::string_view w : {"الأستاذ", "الأستاذة", "أستاذ", "أستاذة", "الدكتور", "الدكتورة", "الدوكتور",
+  static const FoldedSet kHonorifics = folded_words({"الأستاذ", "الأستاذة", "أستاذ", "أستاذة", "الدكتور", "الدكتورة", "الدوكتور",
                                "دكتور", "الحاج", "الحاجة", "حاج", "حاجة", "الشيخ", "الشيخة", "شيخ", "شيخة",
                                "المعلم", "معلم", "القائد", "قائد", "الباشا", "باشا", "عمي", "خالي", "سيدتي",
                                "السيد", "السيدة", "السي", "الرئيس", "الوزير", "الوزيرة", "المدرب", "الفنان",
                                "الفنانة", "اللاعب", "اللاعبة", "الصحفي", "الصحفية", "الصحافي", "الصحافية",
                                "المحامي", "الأمير", "الأميرة", "الملك", "المغني", "المغنية", "المطرب",
                                "المطربة", "الممثل", "الممثلة", "الإعلامي", "الإعلامية", "الكاتب", "الكاتبة",
-                               "الشاعر", "النائب", "البرلماني", "البرلمانية", "الداعية"})
-      out.push_back(fold_word(w));
-    return out;
-  }();
-  return !t.latin && std::find(kHonorifics.begin(), kHonorifics.end(), t.folded) != kHonorifics.end();
+                               "الشاعر", "النائب", "البرلماني", "البرلمانية", "الداعية"});
+  return !t.latin && kHonorifics.contains(t.folded);
 }
 
 // First names that are adjectives as well (جميلة "beautiful", سعيد "happy", الطيب "the good"),
 // folded.
 bool is_adjective_name(std::string_view folded) {
-  static const FoldedSet kNames = [] {
-    FoldedSet out;
-    for (std::string_view w : {"سعيد", "سعيدة", "جميل", "جميلة", "حسن", "حسنة", "طيب", "الطيب", "كريم",
+  static const FoldedSet kNames = folded_words({"سعيد", "سعيدة", "جميل", "جميلة", "حسن", "حسنة", "طيب", "الطيب", "كريم",
                                "كريمة", "لطيف", "لطيفة", "نبيل", "نبيلة", "أمين", "امين", "أمينة", "امينة",
                                "عادل", "سالم", "سليم", "سليمة", "رشيد", "حكيم", "حكيمة", "عزيز", "عزيزة",
                                "فريد", "فريدة", "منير", "منيرة", "صالح", "صالحة", "مبارك", "مبروك", "نجيب",
                                "نجيبة", "شريف", "شريفة", "ظريف", "ظريفة", "حميد", "حميدة", "غالي", "غالية",
-                               "حبيب", "حبيبة"})
-      out.insert(fold_word(w));
-    return out;
-  }();
+                               "حبيب", "حبيبة"});
   return kNames.contains(folded);
 }
 
@@ -1041,10 +1027,8 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
             const std::string_view rest = std::string_view(joined).substr(p.size());
             if (const std::uint8_t* kinds = v.find_name(rest)) {
               hit.kinds = *kinds;
-            } else if (!p.ends_with("ال") && v.name_shapes.may_hold("ال", rest)) {
-              const std::string form = std::string("ال").append(rest);
-              if (const std::uint8_t* with_article = v.find_name(form); with_article && v.spelled_by_added_article(form))
-                hit.kinds = *with_article;
+            } else if (!p.ends_with("ال")) {
+              if (const std::uint8_t* with_article = v.find_name_with_article(rest)) hit.kinds = *with_article;
             }
             if (hit.kinds) break;
           }

@@ -180,6 +180,13 @@ struct Vocabulary {
   bool spelled_by_added_article(std::string_view with_article) const {
     return !article_lam_names.contains(with_article);
   }
+  // The name that a word written without its article is, the article added (مغرب: المغرب).
+  const std::uint8_t* find_name_with_article(std::string_view word) const {
+    if (!name_shapes.may_hold("\u0627\u0644", word)) return nullptr;
+    const std::string with_article = std::string("\u0627\u0644").append(word);
+    const std::uint8_t* kinds = find_name(with_article);
+    return kinds && spelled_by_added_article(with_article) ? kinds : nullptr;
+  }
   FoldedMap<std::uint8_t> latin_words;  // folded Latin word -> LatinLang bits
   ShapeFilter latin_shapes;             // in front of latin_words
 
