@@ -5,7 +5,9 @@
 The floor of a call is pickle.loads of its own results: unpickling builds the identical lists,
 dicts, strings and floats in C, with no analysis at all. A call's ratio is its time over that
 floor, measured --runs times (each the best of seven timings of the call and of the floor,
-taken in alternation; garbage collector off). The lines are bench/phrases.txt and, when
+taken in alternation; garbage collector off). Each of those measurements runs in an interpreter
+of its own: unpickling a large result costs more in a process whose allocator has already built
+and freed many of them, so measuring every call in one process would flatter the later calls. The lines are bench/phrases.txt and, when
 present, the tweets of --corpus (by default ../shared/corpora/afrisenti-ary/train.tsv beside
 the repository).
 
@@ -22,6 +24,7 @@ import argparse
 import csv
 import pathlib
 import pickle
+import subprocess
 import sys
 import timeit
 
@@ -89,6 +92,18 @@ def floor_ratio(call, lines, rounds=7):
     return best[0], best[1]
 
 
+def fresh_floor_ratio(name, kind, path):
+    """floor_ratio of the call `name` over the lines of `path`, measured in a new interpreter."""
+    out = subprocess.run([sys.executable, __file__, "--measure", name, "--kind", kind,
+                          "--lines", str(path)], check=True, capture_output=True, text=True)
+    call_seconds, floor_seconds = map(float, out.stdout.split())
+    return call_seconds, floor_seconds
+
+
+def read_lines(kind, path):
+    return read_phrases(path) if kind == "phrases" else read_corpus(path)
+
+
 def peers():
     """{kelvora call name: [(peer name, function of one line)]} for the peers that import."""
     found = {"normalize_arabic": [("str.upper", str.upper)], "tokenize": [], "run_codeswitch": []}
@@ -126,12 +141,13 @@ def peers():
     return found
 
 
-def report(title, lines, runs, peer_table):
+def report(title, kind, path, runs, peer_table):
+    lines = read_lines(kind, path)
     print(f"{title}: {len(lines)} lines, {sum(map(len, lines)) / max(len(lines), 1):.0f} "
           "characters on average")
     print(f"  {'call':18} {'lines/s':>9}  ratio to the floor, {runs} runs{'':8} goal")
-    for name, call in CALLS.items():
-        measured = [floor_ratio(call, lines) for _ in range(runs)]
+    for name in CALLS:
+        measured = [fresh_floor_ratio(name, kind, path) for _ in range(runs)]
         rate = len(lines) / min(a for a, _ in measured)
         ratios = "  ".join(f"{a / f:5.2f}" for a, f in measured)
         worst = max(a / f for a, f in measured)
@@ -155,11 +171,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--corpus", type=pathlib.Path, default=CORPUS)
     parser.add_argument("--runs", type=int, default=3)
+    # One measurement in this interpreter, for fresh_floor_ratio: prints the two seconds.
+    parser.add_argument("--measure", choices=sorted(CALLS), help=argparse.SUPPRESS)
+    parser.add_argument("--kind", choices=("phrases", "corpus"), help=argparse.SUPPRESS)
+    parser.add_argument("--lines", type=pathlib.Path, help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.measure:
+        print(*floor_ratio(CALLS[args.measure], read_lines(args.kind, args.lines)))
+        return 0
     peer_table = peers()
-    report(PHRASES.name, read_phrases(PHRASES), args.runs, peer_table)
+    report(PHRASES.name, "phrases", PHRASES, args.runs, peer_table)
     if args.corpus.is_file():
-        report(args.corpus.name, read_corpus(args.corpus), args.runs, peer_table)
+        report(args.corpus.name, "corpus", args.corpus, args.runs, peer_table)
     else:
         print(f"corpus {args.corpus} not found: skipping the tweet figures")
     return 0
