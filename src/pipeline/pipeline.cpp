@@ -975,28 +975,30 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       }
     }
     // Names of several words, longest first, at position i: the number of tokens labelled.
-    // Only a token that is the first word of such a name, maybe behind a clitic, can start one.
-    const auto may_start_several_uncached = [&](std::size_t i) {
+    // Only a token that is the first word of such a name, maybe behind a clitic, can start one,
+    // and no longer than the longest name with that first word.
+    const auto most_tokens_uncached = [&](std::size_t i) {
       const std::string_view key = keys[i];
-      if (v.is_name_head(key)) return true;
-      if (a.tokens[i].latin) return false;
+      std::size_t most = v.name_head_tokens(key);
+      if (a.tokens[i].latin) return most;
       for (std::string_view p : kArabicPrefixes) {
         if (!starts_with_bytes(key, p)) continue;
         const std::string_view rest = key.substr(p.size());
-        if (v.is_name_head(rest)) return true;
-        if (!p.ends_with("ال") && v.is_name_head("ال", rest)) return true;
+        most = std::max(most, v.name_head_tokens(rest));
+        if (!p.ends_with("ال")) most = std::max(most, v.name_head_tokens("ال", rest));
       }
-      return false;
+      return most;
     };
     // Asked in both passes below; it depends on the keys alone.
-    std::vector<std::int8_t> starts_several(n, -1);
-    const auto may_start_several = [&](std::size_t i) {
-      if (starts_several[i] < 0) starts_several[i] = may_start_several_uncached(i) ? 1 : 0;
-      return starts_several[i] == 1;
+    std::vector<std::int16_t> most_tokens(n, -1);
+    const auto most_tokens_from = [&](std::size_t i) -> std::size_t {
+      if (most_tokens[i] < 0) most_tokens[i] = static_cast<std::int16_t>(most_tokens_uncached(i));
+      return static_cast<std::size_t>(most_tokens[i]);
     };
     const auto match_several = [&](std::size_t i) -> std::size_t {
-      if (i + 1 >= n || !may_start_several(i)) return 0;
-      for (std::size_t len = std::min<std::size_t>(v.longest_name_words, n - i); len >= 2; --len) {
+      if (i + 1 >= n) return 0;
+      const std::size_t most = most_tokens_from(i);
+      for (std::size_t len = std::min(most, n - i); len >= 2; --len) {
         std::string joined(keys[i]);
         bool ok = true;
         bool after_hyphen = false;

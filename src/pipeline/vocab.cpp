@@ -188,7 +188,8 @@ void add_name(Vocabulary& v, std::string_view name, std::uint8_t kind) {
   v.longest_name_words = std::max(v.longest_name_words, words);
   if (words > 1) {
     const std::string_view head = std::string_view(folded).substr(0, folded.find_first_of(" -"));
-    v.name_heads.insert(std::string(head));
+    std::uint8_t& most = v.name_heads[std::string(head)];
+    most = static_cast<std::uint8_t>(std::max<std::size_t>(most, std::min<std::size_t>(words, 255)));
     v.head_shapes.add(head);
   }
 }

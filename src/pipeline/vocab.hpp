@@ -157,14 +157,20 @@ struct Vocabulary {
   Lexicon folded_lexicon;  // the same senses under folded keys (first key of a fold wins)
   FoldedMap<std::uint8_t> names;  // folded name (words joined by one space) -> NameKind bits
   std::size_t longest_name_words = 1;
-  FoldedSet name_heads;  // the first word of every name of several words
+  // The first word of every name of several words -> the most tokens such a name takes.
+  FoldedMap<std::uint8_t> name_heads;
   ShapeFilter head_shapes;  // in front of name_heads
-  bool is_name_head(std::string_view word) const {
-    return head_shapes.may_hold(word) && name_heads.contains(word);
+  // How many tokens at most a name that starts with word takes; 0 when none starts with it.
+  std::size_t name_head_tokens(std::string_view word) const {
+    if (!head_shapes.may_hold(word)) return 0;
+    const auto it = name_heads.find(word);
+    return it == name_heads.end() ? 0 : it->second;
   }
   // The same for prefix + word, without building it unless the filter lets it through.
-  bool is_name_head(std::string_view prefix, std::string_view word) const {
-    return head_shapes.may_hold(prefix, word) && name_heads.contains(std::string(prefix).append(word));
+  std::size_t name_head_tokens(std::string_view prefix, std::string_view word) const {
+    if (!head_shapes.may_hold(prefix, word)) return 0;
+    const auto it = name_heads.find(std::string(prefix).append(word));
+    return it == name_heads.end() ? 0 : it->second;
   }
   ShapeFilter name_shapes;  // in front of names
 
