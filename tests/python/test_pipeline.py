@@ -258,6 +258,18 @@ def test_user_names_in_both_scripts(tmp_path):
             ("تيزنيت الجديدة", "LOC")]
 
 
+def test_names_sharing_a_first_word():
+    # The longest listed name at a place wins over a shorter one with the same first word, also
+    # when the first word carries a clitic that the name does not.
+    p = Pipeline(gazetteer={"places": {"arabic": ["حي النور", "حي النور الجديد الفوقاني"],
+                                       "latin": ["atlas vet", "atlas vet club rabat"]}})
+    for phrase, expected in [("ساكن فحي النور الجديد الفوقاني", "فحي النور الجديد الفوقاني"),
+                             ("ساكن فحي النور", "فحي النور"),
+                             ("mchit l atlas vet club rabat", "atlas vet club rabat"),
+                             ("mchit l atlas vet club", "atlas vet")]:
+        assert [(e["text"], e["entity_type"]) for e in p.run_ner(phrase)["entities"]] == [(expected, "LOC")]
+
+
 @pytest.mark.parametrize("kind, document, message", [
     ("lexicon", '{"x": [', r"<string>: .* at line 1 column"),
     ("lexicon", '{"كلمة": [{"lang": "darija", "prob": 100}]}', r'missing field "category" at line 1'),
