@@ -7,9 +7,9 @@ dicts, strings and floats in C, with no analysis at all. A call's ratio is its t
 floor, measured --runs times (each the best of seven timings of the call and of the floor,
 taken in alternation; garbage collector off). Each of those measurements runs in an interpreter
 of its own: unpickling a large result costs more in a process whose allocator has already built
-and freed many of them, so measuring every call in one process would flatter the later calls. The lines are bench/phrases.txt and, when
-present, the tweets of --corpus (by default ../shared/corpora/afrisenti-ary/train.tsv beside
-the repository).
+and freed many of them, so measuring every call in one process would flatter the later calls.
+The lines are bench/phrases.txt and, when present, the tweets of --corpus (by default
+../shared/corpora/afrisenti-ary/train.tsv beside the repository).
 
 Peers, each used only when it imports (pip install pyarabic nltk lingua-language-detector emoji;
 pip install --no-deps camel-tools, of which only pure-Python parts are used):

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "codeswitch/codeswitch.hpp"
 #include "common/unicode_props.hpp"
@@ -990,10 +991,11 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       return most;
     };
     // Asked in both passes below; it depends on the keys alone.
-    std::vector<std::int16_t> most_tokens(n, -1);
-    const auto most_tokens_from = [&](std::size_t i) -> std::size_t {
-      if (most_tokens[i] < 0) most_tokens[i] = static_cast<std::int16_t>(most_tokens_uncached(i));
-      return static_cast<std::size_t>(most_tokens[i]);
+    constexpr std::size_t kNotAsked = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> most_tokens(n, kNotAsked);
+    const auto most_tokens_from = [&](std::size_t i) {
+      if (most_tokens[i] == kNotAsked) most_tokens[i] = most_tokens_uncached(i);
+      return most_tokens[i];
     };
     const auto match_several = [&](std::size_t i) -> std::size_t {
       if (i + 1 >= n) return 0;

@@ -185,11 +185,10 @@ void add_name(Vocabulary& v, std::string_view name, std::uint8_t kind) {
   // own (en-nesyri, pays-bas).
   const std::size_t hyphens = static_cast<std::size_t>(std::count(folded.begin(), folded.end(), '-'));
   const std::size_t words = static_cast<std::size_t>(std::count(folded.begin(), folded.end(), ' ')) + 1 + 2 * hyphens;
-  v.longest_name_words = std::max(v.longest_name_words, words);
   if (words > 1) {
     const std::string_view head = std::string_view(folded).substr(0, folded.find_first_of(" -"));
-    std::uint8_t& most = v.name_heads[std::string(head)];
-    most = static_cast<std::uint8_t>(std::max<std::size_t>(most, std::min<std::size_t>(words, 255)));
+    std::size_t& most = v.name_heads[std::string(head)];
+    most = std::max(most, words);
     v.head_shapes.add(head);
   }
 }

@@ -156,9 +156,8 @@ struct Vocabulary {
   Lexicon lexicon;         // keys as written
   Lexicon folded_lexicon;  // the same senses under folded keys (first key of a fold wins)
   FoldedMap<std::uint8_t> names;  // folded name (words joined by one space) -> NameKind bits
-  std::size_t longest_name_words = 1;
   // The first word of every name of several words -> the most tokens such a name takes.
-  FoldedMap<std::uint8_t> name_heads;
+  FoldedMap<std::size_t> name_heads;
   ShapeFilter head_shapes;  // in front of name_heads
   // How many tokens at most a name that starts with word takes; 0 when none starts with it.
   std::size_t name_head_tokens(std::string_view word) const {
