@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "codeswitch/codeswitch.hpp"
 #include "common/unicode_props.hpp"
@@ -868,8 +869,41 @@ bool is_adjective_name(std::string_view folded) {
                                "عادل", "سالم", "سليم", "سليمة", "رشيد", "حكيم", "حكيمة", "عزيز", "عزيزة",
                                "فريد", "فريدة", "منير", "منيرة", "صالح", "صالحة", "مبارك", "مبروك", "نجيب",
                                "نجيبة", "شريف", "شريفة", "ظريف", "ظريفة", "حميد", "حميدة", "غالي", "غالية",
-                               "حبيب", "حبيبة"});
+                               "حبيب", "حبيبة",
+                               // The same in Latin letters, for the formulae below.
+                               "karim", "karima", "said", "saida", "sa3id", "sa3ida", "mbarek", "mobarak",
+                               "mubarak", "mabrouk", "mabrok", "mabrook", "mbrouk", "jamil", "jamila", "aziz",
+                               "aziza", "latif", "latifa", "hamid", "habib", "habiba"});
   return kNames.contains(folded);
+}
+
+// The words of God and of the blessed times that the formulae of comments praise with an
+// adjective that is a first name as well: الله كريم, ربي كريم, رمضان كريم, جمعة مباركة,
+// rabi karim, ramadan karim, 3id mbarek said.
+bool is_praised_word(std::string_view folded) {
+  static const FoldedSet kWords = folded_words(
+      {"الله", "لله", "ربي", "ربنا", "مولانا", "رمضان", "عيد", "العيد", "عيدكم", "عيدك", "جمعة", "الجمعة",
+       "جمعتكم", "صباح", "مساء", "نهاركم", "ليلتكم", "عامكم", "عواشر", "عواشركم", "allah", "lah", "llah",
+       "alah", "rabi", "rebbi", "rabbi", "rbi", "ramadan", "ramadane", "ramdan", "rmdan", "ramadhan", "3id",
+       "l3id", "aid", "eid", "3idkom", "3idek", "jom3a", "jem3a", "jomo3a", "sbah", "sba7", "msa",
+       "nharkom", "3wacher", "3wacherkom", "3wachrkom"});
+  return kWords.contains(folded);
+}
+
+// Whether the one-word name at token i is the adjective of such a formula: it follows a word
+// of God or of a blessed time, or a holiday or a date the rules found, maybe behind other such
+// adjectives (عيد مبارك سعيد).
+bool praises_word_before(const PipelineAnalysis& a, std::span<const ner::EntityCandidate> c, std::size_t i) {
+  if (!is_adjective_name(a.tokens[i].folded)) return false;
+  std::size_t k = i;
+  while (k > 0) {
+    const PipelineToken& before = a.tokens[--k];
+    if (before.kind != TokenKind::Word || before.folded.empty()) return false;
+    if (is_praised_word(before.folded)) return true;
+    if (c[k].labelled() && (*c[k].label == ner::label::kDate || *c[k].label == ner::label::kEvent)) return true;
+    if (!is_adjective_name(before.folded)) return false;
+  }
+  return false;
 }
 
 // Whether the adjective-name at token i qualifies the word before it, a noun: both definite or
@@ -1248,7 +1282,8 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     if (*c[i].label == ner::label::kPerson &&
         ((!person_evidence(v, a, i, j) && !(several[i] && j > i)) ||
          (i == j && listed[i] && !a.tokens[i].latin && is_adjective_name(a.tokens[i].folded) &&
-          qualifies_noun_before(v, a, i)))) {
+          qualifies_noun_before(v, a, i)) ||
+         (i == j && listed[i] && praises_word_before(a, c, i)))) {
       for (std::size_t k = i; k <= whole; ++k) c[k].reset();
       i = whole + 1;
       continue;

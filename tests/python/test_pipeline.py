@@ -137,6 +137,14 @@ def test_social_media_text():
     ("صباح سعيد عليكم", []),
     ("قال سعيد الكلام", [("سعيد", "PERSON")]),
     ("خالتي جميلة جات", [("جميلة", "PERSON")]),
+    # The same adjective praising God or a blessed time in the formulae of comments, in both
+    # scripts, also behind another such adjective; a name of several words keeps it.
+    ("الله كريم", []),
+    ("rabi karim a khoya", []),
+    ("ramadan karim 3likom", []),
+    ("رمضان مبارك سعيد", []),
+    ("3id al adha mbarek", []),
+    ("جاء عبد الله سعيد", [("عبد الله سعيد", "PERSON")]),
     # Words that contain a name only through a clitic or a missing article: "in the name of",
     # "new" (الجديدة, the town), "in Iran".
     ("كيجمعو الفلوس بسمية الخير", []),
