@@ -890,6 +890,29 @@ bool is_praised_word(std::string_view folded) {
   return kWords.contains(folded);
 }
 
+// Whether the adjective-name at token i is said of someone: it follows a pronoun of the second
+// or third person (انتي جميلة, هو سعيد, nti jamila), or it is حسن "better" before من "than",
+// opening the phrase or after a particle (ما حسن من, هو حسن بزاف منو), not after a verb (جا حسن
+// من الدار is Hassan). The first person is left out: انا كريم, ana karim is how people give
+// their name.
+bool is_predicate_adjective(const PipelineAnalysis& a, std::size_t i) {
+  if (!is_adjective_name(a.tokens[i].folded)) return false;
+  static const FoldedSet kPronouns = folded_words(
+      {"انت", "انتي", "انتى", "انتا", "نتي", "نتا", "نتايا", "نتيا", "هي", "هيا", "هو", "هوا", "هما", "هوما",
+       "انتما", "نتوما", "انك", "انكي", "انها", "انه", "راك", "راكي", "راه", "راها", "راهي", "nti", "nta",
+       "ntiya", "ntia", "ntaya", "nty", "hiya", "hia", "howa", "huwa", "hwa", "houwa", "rak", "raki", "rah",
+       "raha", "rahi"});
+  if (i > 0 && a.tokens[i - 1].kind == TokenKind::Word && kPronouns.contains(a.tokens[i - 1].folded)) return true;
+  static const std::string kBetter = fold_word("حسن");
+  static const FoldedSet kAdverbs = folded_words({"بزاف", "بكثير", "شوية"});
+  static const FoldedSet kBefore = folded_words({"ما", "والو", "غير", "كان", "كانت", "يكون", "تكون", "ولا", "ولات"});
+  if (a.tokens[i].latin || a.tokens[i].folded != kBetter) return false;
+  if (i > 0 && !kBefore.contains(a.tokens[i - 1].folded)) return false;
+  std::size_t k = i + 1;
+  if (k < a.tokens.size() && kAdverbs.contains(a.tokens[k].folded)) ++k;
+  return k < a.tokens.size() && a.tokens[k].kind == TokenKind::Word && starts_with_bytes(a.tokens[k].folded, "من");
+}
+
 // Whether the one-word name at token i is the adjective of such a formula: it follows a word
 // of God or of a blessed time, or a holiday or a date the rules found, maybe behind other such
 // adjectives (عيد مبارك سعيد).
@@ -1283,7 +1306,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         ((!person_evidence(v, a, i, j) && !(several[i] && j > i)) ||
          (i == j && listed[i] && !a.tokens[i].latin && is_adjective_name(a.tokens[i].folded) &&
           qualifies_noun_before(v, a, i)) ||
-         (i == j && listed[i] && praises_word_before(a, c, i)))) {
+         (i == j && listed[i] && (praises_word_before(a, c, i) || is_predicate_adjective(a, i))))) {
       for (std::size_t k = i; k <= whole; ++k) c[k].reset();
       i = whole + 1;
       continue;

@@ -131,6 +131,8 @@ def test_social_media_text():
     # capital inside the sentence.
     ("bravo Malak", [("Malak", "PERSON")]),
     ("malak a khoya", []),
+    ("ahssan fans homa mina", []),
+    ("bslama l Mina", [("Mina", "PERSON")]),
     # A first name that is an adjective, after the noun it qualifies, is the adjective
     # ("a beautiful picture", "a happy morning"); after a verb or a kinship word it is a name.
     ("صورة جميلة بزاف", []),
@@ -145,6 +147,13 @@ def test_social_media_text():
     ("رمضان مبارك سعيد", []),
     ("3id al adha mbarek", []),
     ("جاء عبد الله سعيد", [("عبد الله سعيد", "PERSON")]),
+    # Said of someone after a pronoun, or حسن "better" before من "than"; the first person and
+    # a verb before it keep the name.
+    ("انتي جميلة بزاف", []),
+    ("nti jamila a khti", []),
+    ("ما حسن من بنكيران", [("بنكيران", "PERSON")]),
+    ("جا حسن من الدار", [("حسن", "PERSON")]),
+    ("ana karim mn casa", [("karim", "PERSON"), ("casa", "LOC")]),
     # Words that contain a name only through a clitic or a missing article: "in the name of",
     # "new" (الجديدة, the town), "in Iran".
     ("كيجمعو الفلوس بسمية الخير", []),
