@@ -165,6 +165,9 @@ def test_social_media_text():
     ("يبين ليك الطريق", []),
     ("شفت الماتش ديال الكان", [("الكان", "MISC")]),
     ("بغينا سياسة جديدة", []),
+    # "Solace" of the condolence formula is not the town Selouane with the article.
+    ("الله يلهمكم الصبر والسلوان", []),
+    ("ساكن ف سلوان", [("سلوان", "LOC")]),
     ("tay7o fl biran", []),
     # A listed name of several words names the person in lower case, though no word of it is
     # a name alone; a hyphen glued to both words joins them as the name is written.
