@@ -607,6 +607,19 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
         if (!function_word) function_word = v.is_function_word(rest, rest);
         return *function_word;
       };
+      // A clitic fused with the article (فال, لل ...) is followed by the word with its article:
+      // فالسعودية is in السعودية (the country), where سعودية alone is Saudi, a nationality. The
+      // fold merges the two lams of لل, so ل may be one as well (للسعودية folds to لسعوديه);
+      // a rest that is a place itself keeps it (لسورية is to Syria, not the Syrian), and an
+      // event so spelled must not be a word of its own (لكان is no الكان).
+      if (p != "ال" && (p.ends_with("ال") || p == "لل" || p == "ل")) {
+        const std::uint8_t* as_rest = v.find_name(rest);
+        const std::uint8_t* found = as_rest && (*as_rest & kPlace) ? nullptr : v.find_name_with_article(rest);
+        const std::uint8_t kinds =
+            found ? static_cast<std::uint8_t>(*found & ~kPersonKinds & (is_plain_lexicon_word(v, rest) ? ~kEvent : 0xFF))
+                  : 0;
+        if (kinds && !names_nothing()) return {kinds, false};
+      }
       if (const std::uint8_t* found = v.find_name(rest)) {
         // A first name after the article is no name (الكريم, العلي): only places and groups.
         const std::uint8_t kinds = p.ends_with("ال") ? (*found & ~kPersonKinds) : *found;

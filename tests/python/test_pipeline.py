@@ -168,6 +168,12 @@ def test_social_media_text():
     # "Solace" of the condolence formula is not the town Selouane with the article.
     ("الله يلهمكم الصبر والسلوان", []),
     ("ساكن ف سلوان", [("سلوان", "LOC")]),
+    ("مشا للعيون", [("للعيون", "LOC")]),
+    # A clitic fused with the article reads the word with it: the country, not the nationality
+    # of the bare word; a bare word that is a place keeps it.
+    ("غيسافر للسعودية", [("للسعودية", "LOC")]),
+    ("بين المغرب والسعودية", [("المغرب", "LOC"), ("والسعودية", "LOC")]),
+    ("سير لسورية", [("لسورية", "LOC")]),
     ("tay7o fl biran", []),
     # A listed name of several words names the person in lower case, though no word of it is
     # a name alone; a hyphen glued to both words joins them as the name is written.
