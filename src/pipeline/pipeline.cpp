@@ -363,6 +363,31 @@ void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<Lat
       t.lang_confidence = 0.6;
     }
   }
+  // French elision: a letter, an apostrophe and a word, glued (c'est, j'adore, t'es, l'équipe).
+  // After c', j', t', m', s', n' and qu' the word is French unless the lists make it a Darija
+  // word and no French one (t'es is no Spanish es); the letter goes with a French word after
+  // it. l' and d' are Darija's article and preposition as well (l'3id), so they only follow a
+  // word that is French already.
+  for (std::size_t i = 0; i + 2 < n; ++i) {
+    PipelineToken& letter = tokens[i];
+    const PipelineToken& mark = tokens[i + 1];
+    PipelineToken& word = tokens[i + 2];
+    if (!letter.latin || !word.latin || (mark.text != "'" && mark.text != "\u2019") || letter.end != mark.start ||
+        mark.end != word.start)
+      continue;
+    const std::string_view f = letter.folded;
+    const bool french_only = f == "c" || f == "j" || f == "t" || f == "m" || f == "s" || f == "n" || f == "qu";
+    if (!french_only && f != "l" && f != "d") continue;
+    const std::uint8_t options = ev[i + 2].options;
+    if (french_only && label_bit(word.lang) != kBitFr && ((options & kBitFr) || !(options & kBitDarija))) {
+      word.lang = bit_label(kBitFr);
+      word.lang_confidence = 0.6;
+    }
+    if (label_bit(word.lang) == kBitFr && label_bit(letter.lang) != kBitFr) {
+      letter.lang = word.lang;
+      letter.lang_confidence = 0.6;
+    }
+  }
 }
 
 }  // namespace

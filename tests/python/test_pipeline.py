@@ -235,6 +235,13 @@ def test_latin_script_languages():
     ("ntoma nzido bzaf", ["darija", "darija", "darija"]),
     # A loan of the lexicon (video, French there) follows an English word beside it.
     ("nice video bro", ["en", "en", "en"]),
+    # French elision: the letter goes with the French word glued after it, and after c', t'
+    # and the like the word is French (es in t'es is no Spanish); l' before a Darija word stays
+    # Darija's article.
+    ("khoya c'est top", ["darija", "fr", "punct", "fr", "fr"]),
+    ("t'es la meilleure", ["fr", "punct", "fr", "fr", "fr"]),
+    ("toute l'equipe", ["fr", "fr", "punct", "fr"]),
+    ("l'3id mbarek", ["darija", "punct", "darija", "darija"]),
 ])
 def test_latin_words_in_context(phrase, langs):
     assert [t["lang"] for t in PIPELINE.run_codeswitch(phrase)["tokens"]] == langs
