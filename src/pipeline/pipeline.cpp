@@ -637,25 +637,32 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
       // fold merges the two lams of لل, so ل may be one as well (للسعودية folds to لسعوديه);
       // a rest that is a place itself keeps it (لسورية is to Syria, not the Syrian), and an
       // event so spelled must not be a word of its own (لكان is no الكان).
-      if (p != "ال" && (p.ends_with("ال") || p == "لل" || p == "ل")) {
-        const std::uint8_t* as_rest = v.find_name(rest);
-        const std::uint8_t* found = as_rest && (*as_rest & kPlace) ? nullptr : v.find_name_with_article(rest);
-        const std::uint8_t kinds =
-            found ? static_cast<std::uint8_t>(*found & ~kPersonKinds & (is_plain_lexicon_word(v, rest) ? ~kEvent : 0xFF))
-                  : 0;
-        if (kinds && !names_nothing()) return {kinds, false};
+      const std::uint8_t* as_rest = v.find_name(rest);
+      // The name that rest is with the article added, asked once.
+      std::optional<const std::uint8_t*> with_article;
+      const auto name_with_article = [&] {
+        if (!with_article) with_article = v.find_name_with_article(rest);
+        return *with_article;
+      };
+      // An event so spelled must not be a word of its own: وكان ("and was") is no الكان, while
+      // فديربي is "in the derby".
+      const auto events_kept = [&] {
+        return static_cast<std::uint8_t>(is_plain_lexicon_word(v, rest) ? ~kEvent : 0xFF);
+      };
+      if (p != "ال" && (p.ends_with("ال") || p == "لل" || p == "ل") && !(as_rest && (*as_rest & kPlace))) {
+        if (const std::uint8_t* found = name_with_article()) {
+          const std::uint8_t kinds = *found & ~kPersonKinds & events_kept();
+          if (kinds && !names_nothing()) return {kinds, false};
+        }
       }
-      if (const std::uint8_t* found = v.find_name(rest)) {
+      if (as_rest) {
         // A first name after the article is no name (الكريم, العلي): only places and groups.
-        const std::uint8_t kinds = p.ends_with("ال") ? (*found & ~kPersonKinds) : *found;
+        const std::uint8_t kinds = p.ends_with("ال") ? (*as_rest & ~kPersonKinds) : *as_rest;
         if (kinds && !names_nothing()) return {kinds, p == "و"};
       }
       if (!p.ends_with("ال")) {
-        // An event so spelled must not be a word of its own: وكان ("and was") is no الكان,
-        // while فديربي is "in the derby".
-        const std::uint8_t* found = v.find_name_with_article(rest);
-        const std::uint8_t kinds =
-            found ? static_cast<std::uint8_t>(*found & (is_plain_lexicon_word(v, rest) ? ~kEvent : 0xFF)) : 0;
+        const std::uint8_t* found = name_with_article();
+        const std::uint8_t kinds = found ? static_cast<std::uint8_t>(*found & events_kept()) : 0;
         if (kinds && !names_nothing()) return {kinds, p == "و"};
       }
     }
