@@ -893,6 +893,12 @@ bool person_evidence(const Vocabulary& v, const PipelineAnalysis& a, std::size_t
   return !latin;
 }
 
+// Lalla and Moulay, folded, in both scripts: titles that are part of the name after them.
+bool is_lalla_or_moulay(std::string_view key) noexcept {
+  return key == "lalla" || key == "lala" || key == "moulay" || key == "mulay" || key == "لاله" || key == "لالا" ||
+         key == "مولاي";
+}
+
 // Titles of respect and of office, folded; Sidi, Moulay and Lalla are left out on purpose.
 bool is_honorific(const PipelineToken& t) {
   static const FoldedSet kHonorifics = folded_words({"الأستاذ", "الأستاذة", "أستاذ", "أستاذة", "الدكتور", "الدكتورة", "الدوكتور",
@@ -1146,6 +1152,12 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           listed[k] = true;
           several[k] = true;
         }
+        // Lalla or Moulay before the name is part of it (lalla fatima zahra).
+        if (label == ner::label::kPerson && i > 0 && !c[i - 1].labelled() && is_lalla_or_moulay(keys[i - 1])) {
+          c[i - 1].set(label, 0.8, counter);
+          listed[i - 1] = true;
+          several[i - 1] = true;
+        }
         ++counter;
         return len;
       }
@@ -1286,10 +1298,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           } else {
             c[i].set(label, confidence, counter++);
             // Lalla and Moulay are part of the name they precede (lalla salma, moulay hafid).
-            if (label == ner::label::kPerson && i > 0 && !c[i - 1].labelled() &&
-                (keys[i - 1] == "lalla" || keys[i - 1] == "lala" || keys[i - 1] == "moulay" ||
-                 keys[i - 1] == "mulay" || keys[i - 1] == "لاله" ||
-                 keys[i - 1] == "لالا" || keys[i - 1] == "مولاي"))
+            if (label == ner::label::kPerson && i > 0 && !c[i - 1].labelled() && is_lalla_or_moulay(keys[i - 1]))
               c[i - 1].set(label, confidence, c[i].span_id);
           }
           listed[i] = true;

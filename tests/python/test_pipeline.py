@@ -118,6 +118,7 @@ def test_social_media_text():
     # An honorific or a rank and its adjective stay outside the name; Lalla is part of it.
     ("القائد الجهوي زروال تنقل لفاس", [("زروال", "PERSON"), ("لفاس", "LOC")]),
     ("chefti lalla choumicha lbare7", [("lalla choumicha", "PERSON")]),
+    ("lalla fatima zahra ja", [("lalla fatima zahra", "PERSON")]),
     # A number inside a listed name is part of it.
     ("bravo 3la mohammed 6", [("mohammed 6", "PERSON")]),
     ("medi 1 tv zwina", [("medi 1 tv", "ORG")]),
