@@ -1267,7 +1267,11 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         // alone does not make it ordinary vocabulary.
         const bool darija_group = t.latin && !(hit.kinds & ~kGroupKinds) &&
                                   !(v.latin_langs(key) & ~kBitDarija);
-        if (!darija_group && is_common_word(v, t, key, phrase_lang)) {
+        // Nationality, language and religion words are written in lower case in French, and
+        // often in English (en anglais, les marocains, my english): being words of the phrase's
+        // language does not make them ordinary vocabulary either. Events are left out (can).
+        const bool group_word = t.latin && !(hit.kinds & ~(kNationality | kLanguage | kReligion));
+        if (!darija_group && !group_word && is_common_word(v, t, key, phrase_lang)) {
           // Capitals count only where a sentence does not begin.
           const bool capital = t.latin && t.capitalized && i > 0;
           // A title before the word (الفنانة دنيا) counts as a name beside it.

@@ -133,6 +133,9 @@ def test_social_media_text():
     ("bravo Malak", [("Malak", "PERSON")]),
     ("malak a khoya", []),
     ("ahssan fans homa mina", []),
+    # Language and nationality words are lower case in French: no capital needed.
+    ("traduction en anglais svp", [("anglais", "MISC")]),
+    ("les marocains w les algériens", [("marocains", "MISC"), ("algériens", "MISC")]),
     ("bslama l Mina", [("Mina", "PERSON")]),
     # A first name that is an adjective, after the noun it qualifies, is the adjective
     # ("a beautiful picture", "a happy morning"); after a verb or a kinship word it is a name.
