@@ -632,11 +632,6 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
         if (!function_word) function_word = v.is_function_word(rest, rest);
         return *function_word;
       };
-      // A clitic fused with the article (فال, لل ...) is followed by the word with its article:
-      // فالسعودية is in السعودية (the country), where سعودية alone is Saudi, a nationality. The
-      // fold merges the two lams of لل, so ل may be one as well (للسعودية folds to لسعوديه);
-      // a rest that is a place itself keeps it (لسورية is to Syria, not the Syrian), and an
-      // event so spelled must not be a word of its own (لكان is no الكان).
       const std::uint8_t* as_rest = v.find_name(rest);
       // The name that rest is with the article added, asked once.
       std::optional<const std::uint8_t*> with_article;
@@ -649,6 +644,10 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
       const auto events_kept = [&] {
         return static_cast<std::uint8_t>(is_plain_lexicon_word(v, rest) ? ~kEvent : 0xFF);
       };
+      // A clitic fused with the article (فال, لل ...) is followed by the word with its article:
+      // فالسعودية is in السعودية (the country), where سعودية alone is Saudi, a nationality. The
+      // fold merges the two lams of لل, so ل may be one as well (للسعودية folds to لسعوديه). A
+      // rest that is a place itself keeps it (لسورية is to Syria, not the Syrian).
       if (p != "ال" && (p.ends_with("ال") || p == "لل" || p == "ل") && !(as_rest && (*as_rest & kPlace))) {
         if (const std::uint8_t* found = name_with_article()) {
           const std::uint8_t kinds = *found & ~kPersonKinds & events_kept();
