@@ -964,8 +964,9 @@ bool is_predicate_adjective(const PipelineAnalysis& a, std::size_t i) {
 }
 
 // Whether the one-word name at token i is the adjective of such a formula: it follows a word
-// of God or of a blessed time, or a holiday or a date the rules found, maybe behind other such
-// adjectives (عيد مبارك سعيد).
+// of God or of a blessed time, an event or a date the rules found, or a listed holiday that
+// opens with such a word (3id al adha mbarek), maybe behind other such adjectives (عيد مبارك
+// سعيد). A nationality before a name is no formula (الكاتب المغربي سعيد).
 bool praises_word_before(const PipelineAnalysis& a, std::span<const ner::EntityCandidate> c, std::size_t i) {
   if (!is_adjective_name(a.tokens[i].folded)) return false;
   std::size_t k = i;
@@ -974,6 +975,11 @@ bool praises_word_before(const PipelineAnalysis& a, std::span<const ner::EntityC
     if (before.kind != TokenKind::Word || before.folded.empty()) return false;
     if (is_praised_word(before.folded)) return true;
     if (c[k].labelled() && (*c[k].label == ner::label::kDate || *c[k].label == ner::label::kEvent)) return true;
+    if (c[k].labelled() && *c[k].label == ner::label::kMisc) {
+      std::size_t first = k;
+      while (first > 0 && c[first - 1].labelled() && c[first - 1].span_id == c[k].span_id) --first;
+      return first < k && is_praised_word(a.tokens[first].folded);
+    }
     if (!is_adjective_name(before.folded)) return false;
   }
   return false;

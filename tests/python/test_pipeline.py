@@ -149,7 +149,8 @@ def test_social_media_text():
     ("rabi karim a khoya", []),
     ("ramadan karim 3likom", []),
     ("رمضان مبارك سعيد", []),
-    ("3id al adha mbarek", []),
+    ("3id al adha mbarek", [("3id al adha", "MISC")]),
+    ("شفت الممثل المغربي سعيد", [("المغربي", "MISC"), ("سعيد", "PERSON")]),
     ("جاء عبد الله سعيد", [("عبد الله سعيد", "PERSON")]),
     # Said of someone after a pronoun, or حسن "better" before من "than"; the first person and
     # a verb before it keep the name.
