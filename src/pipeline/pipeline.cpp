@@ -892,6 +892,14 @@ bool person_evidence(const Vocabulary& v, const PipelineAnalysis& a, std::size_t
   return !latin;
 }
 
+// Arabizi words whose Arabic reading is a title the entity rules know, though the word is not
+// one: 7aja ("thing", chi 7aja) reads as حاجة, the title of a woman back from the pilgrimage,
+// which lhaja and hajja spell. The rules see such a word as written.
+bool reads_as_title_wrongly(const PipelineToken& t) {
+  static const FoldedSet kWords = folded_words({"7aja", "l7aja", "7ajat", "l7ajat"});
+  return t.latin && kWords.contains(t.folded);
+}
+
 // Lalla and Moulay, folded, in both scripts: titles that are part of the name after them.
 bool is_lalla_or_moulay(std::string_view key) noexcept {
   return key == "lalla" || key == "lala" || key == "moulay" || key == "mulay" || key == "لاله" || key == "لالا" ||
@@ -908,7 +916,12 @@ bool is_honorific(const PipelineToken& t) {
                                "المحامي", "الأمير", "الأميرة", "الملك", "المغني", "المغنية", "المطرب",
                                "المطربة", "الممثل", "الممثلة", "الإعلامي", "الإعلامية", "الكاتب", "الكاتبة",
                                "الشاعر", "النائب", "البرلماني", "البرلمانية", "الداعية"});
-  return !t.latin && kHonorifics.contains(t.folded);
+  // The same titles in Latin letters; not 7aja, which is "thing" far more often than the title.
+  static const FoldedSet kLatinHonorifics = folded_words({"lhaj", "l7aj", "haj", "7aj", "hajj", "lhajj", "lhaja",
+                                                          "lhajja", "3mi", "3ami", "khali", "khalti", "3emti",
+                                                          "3mti", "chikh", "cheikh", "lchikh", "ostad", "oustad",
+                                                          "ostada", "lostad", "l2ostad", "docteur", "doctor"});
+  return t.latin ? kLatinHonorifics.contains(t.folded) : kHonorifics.contains(t.folded);
 }
 
 // First names that are adjectives as well (جميلة "beautiful", سعيد "happy", الطيب "the good"),
@@ -950,8 +963,8 @@ bool is_predicate_adjective(const PipelineAnalysis& a, std::size_t i) {
   static const FoldedSet kPronouns = folded_words(
       {"انت", "انتي", "انتى", "انتا", "نتي", "نتا", "نتايا", "نتيا", "هي", "هيا", "هو", "هوا", "هما", "هوما",
        "انتما", "نتوما", "انك", "انكي", "انها", "انه", "راك", "راكي", "راه", "راها", "راهي", "nti", "nta",
-       "ntiya", "ntia", "ntaya", "nty", "hiya", "hia", "howa", "huwa", "hwa", "houwa", "rak", "raki", "rah",
-       "raha", "rahi"});
+       "ntiya", "ntia", "ntaya", "nty", "inti", "enti", "anti", "inta", "enta", "anta", "intiya", "hiya",
+       "hia", "hya", "howa", "huwa", "hwa", "houwa", "houa", "rak", "raki", "rah", "raha", "rahi"});
   if (i > 0 && a.tokens[i - 1].kind == TokenKind::Word && kPronouns.contains(a.tokens[i - 1].folded)) return true;
   static const std::string kBetter = fold_word("حسن");
   static const FoldedSet kAdverbs = folded_words({"بزاف", "بكثير", "شوية"});
@@ -1015,7 +1028,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
   for (std::size_t i = 0; i < n; ++i) {
     const TokenAnalysis& from = a.tokens[i].analysis;
     TokenAnalysis& r = rule_tokens[i];
-    r.token = a.tokens[i].arabic.empty() ? a.tokens[i].text : a.tokens[i].arabic;
+    r.token = a.tokens[i].arabic.empty() || reads_as_title_wrongly(a.tokens[i]) ? a.tokens[i].text : a.tokens[i].arabic;
     r.index = i;
     r.char_offset = from.char_offset;
     r.entries = from.entries;

@@ -119,6 +119,10 @@ def test_social_media_text():
     ("القائد الجهوي زروال تنقل لفاس", [("زروال", "PERSON"), ("لفاس", "LOC")]),
     ("chefti lalla choumicha lbare7", [("lalla choumicha", "PERSON")]),
     ("lalla fatima zahra ja", [("lalla fatima zahra", "PERSON")]),
+    # A title in Arabizi is no part of the name (3mi "my uncle", lhaj); 7aja is "thing", not the
+    # title حاجة its reading spells.
+    ("tl9it m3a 3mi lbachir", [("lbachir", "PERSON")]),
+    ("chi 7aja 😂😂", []),
     # A number inside a listed name is part of it.
     ("bravo 3la mohammed 6", [("mohammed 6", "PERSON")]),
     ("medi 1 tv zwina", [("medi 1 tv", "ORG")]),
@@ -156,6 +160,7 @@ def test_social_media_text():
     # a verb before it keep the name.
     ("انتي جميلة بزاف", []),
     ("nti jamila a khti", []),
+    ("inti jamila bzaf", []),
     ("ما حسن من بنكيران", [("بنكيران", "PERSON")]),
     ("جا حسن من الدار", [("حسن", "PERSON")]),
     ("ana karim mn casa", [("karim", "PERSON"), ("casa", "LOC")]),
