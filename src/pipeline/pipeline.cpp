@@ -894,10 +894,12 @@ bool person_evidence(const Vocabulary& v, const PipelineAnalysis& a, std::size_t
 
 // Arabizi words whose Arabic reading is a title the entity rules know, though the word is not
 // one: 7aja ("thing", chi 7aja) reads as حاجة, the title of a woman back from the pilgrimage,
-// which lhaja and hajja spell. The rules see such a word as written.
-bool reads_as_title_wrongly(const PipelineToken& t) {
-  static const FoldedSet kWords = folded_words({"7aja", "l7aja", "7ajat", "l7ajat"});
-  return t.latin && kWords.contains(t.folded);
+// which lhaja and hajja spell. The rules see such a word as written. Asked of every token, so
+// four comparisons rather than a hash.
+bool reads_as_title_wrongly(const PipelineToken& t) noexcept {
+  if (!t.latin) return false;
+  const std::string_view f = t.folded;
+  return f == "7aja" || f == "l7aja" || f == "7ajat" || f == "l7ajat";
 }
 
 // Lalla and Moulay, folded, in both scripts: titles that are part of the name after them.
@@ -953,13 +955,12 @@ bool is_praised_word(std::string_view folded) {
   return kWords.contains(folded);
 }
 
-// Whether the adjective-name at token i is said of someone: it follows a pronoun of the second
-// or third person (انتي جميلة, هو سعيد, nti jamila), or it is حسن "better" before من "than",
-// opening the phrase or after a particle (ما حسن من, هو حسن بزاف منو), not after a verb (جا حسن
-// من الدار is Hassan). The first person is left out: انا كريم, ana karim is how people give
-// their name.
+// Whether the adjective-name (is_adjective_name) at token i is said of someone: it follows a
+// pronoun of the second or third person (انتي جميلة, هو سعيد, nti jamila), or it is حسن
+// "better" before من "than", opening the phrase or after a particle (ما حسن من, هو حسن بزاف
+// منو), not after a verb (جا حسن من الدار is Hassan). The first person is left out: انا كريم,
+// ana karim is how people give their name.
 bool is_predicate_adjective(const PipelineAnalysis& a, std::size_t i) {
-  if (!is_adjective_name(a.tokens[i].folded)) return false;
   static const FoldedSet kPronouns = folded_words(
       {"انت", "انتي", "انتى", "انتا", "نتي", "نتا", "نتايا", "نتيا", "هي", "هيا", "هو", "هوا", "هما", "هوما",
        "انتما", "نتوما", "انك", "انكي", "انها", "انه", "راك", "راكي", "راه", "راها", "راهي", "nti", "nta",
@@ -976,12 +977,11 @@ bool is_predicate_adjective(const PipelineAnalysis& a, std::size_t i) {
   return k < a.tokens.size() && a.tokens[k].kind == TokenKind::Word && starts_with_bytes(a.tokens[k].folded, "من");
 }
 
-// Whether the one-word name at token i is the adjective of such a formula: it follows a word
+// Whether the adjective-name at token i is the adjective of such a formula: it follows a word
 // of God or of a blessed time, an event or a date the rules found, or a listed holiday that
 // opens with such a word (3id al adha mbarek), maybe behind other such adjectives (عيد مبارك
 // سعيد). A nationality before a name is no formula (الكاتب المغربي سعيد).
 bool praises_word_before(const PipelineAnalysis& a, std::span<const ner::EntityCandidate> c, std::size_t i) {
-  if (!is_adjective_name(a.tokens[i].folded)) return false;
   std::size_t k = i;
   while (k > 0) {
     const PipelineToken& before = a.tokens[--k];
@@ -1380,9 +1380,9 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     // person even in lower case (dizzy dros, elgrande toto), where no word alone would.
     if (*c[i].label == ner::label::kPerson &&
         ((!person_evidence(v, a, i, j) && !(several[i] && j > i)) ||
-         (i == j && listed[i] && !a.tokens[i].latin && is_adjective_name(a.tokens[i].folded) &&
-          qualifies_noun_before(v, a, i)) ||
-         (i == j && listed[i] && (praises_word_before(a, c, i) || is_predicate_adjective(a, i))))) {
+         (i == j && listed[i] && is_adjective_name(a.tokens[i].folded) &&
+          ((!a.tokens[i].latin && qualifies_noun_before(v, a, i)) || praises_word_before(a, c, i) ||
+           is_predicate_adjective(a, i))))) {
       for (std::size_t k = i; k <= whole; ++k) c[k].reset();
       i = whole + 1;
       continue;
