@@ -123,6 +123,14 @@ std::string_view latin_semantic_word(std::string_view folded) noexcept {
   return {};
 }
 
+// Unit words that are also everyday words of Arabizi or English ("min", from; "mad"): units
+// only right after a number (10 min, 200 mad).
+bool unit_needs_number(std::string_view folded) noexcept { return folded == "min" || folded == "mad"; }
+
+bool is_digits(std::string_view s) noexcept {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 TokenKind kind_of(const Token& t) {
   if (t.is_punct) return TokenKind::Punct;
   std::size_t pos = 0;
@@ -412,6 +420,8 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   // The text each token is tagged by: views of the token's own strings (out.tokens is not
   // resized again) or of static unit words.
   std::vector<std::string_view> semantic_texts(n);
+  // Latin words tagged through their Arabizi reading (not through a unit word).
+  std::vector<bool> read_for_tag(n);
 
   for (std::size_t i = 0; i < n; ++i) {
     Token& tok = tokens[i];
@@ -445,8 +455,10 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
       t.folded = fold_latin(text);
       const std::string& folded = t.folded;
       evidence[i] = latin_evidence(v, text, folded);
-      const std::string_view unit = latin_semantic_word(folded);
+      std::string_view unit = latin_semantic_word(folded);
+      if (!unit.empty() && unit_needs_number(folded) && (i == 0 || !is_digits(out.tokens[i - 1].text))) unit = {};
       if (!unit.empty()) semantic_texts[i] = unit;
+      read_for_tag[i] = unit.empty();
       const bool european = evidence[i].certain && !(evidence[i].options & kBitDarija);
       if (!european) {
         // The Arabizi reading: its lexicon senses make the word Darija or a known loan.
@@ -490,9 +502,18 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   }
   label_latin_words(out.tokens, evidence);
   // A French, English or Spanish word has no Arabic reading, unless the lexicon knows it as a
-  // loanword through one.
-  for (PipelineToken& t : out.tokens) {
-    if (t.latin && t.lang != kDarija && t.analysis.entries.empty()) t.arabic.clear();
+  // loanword of its language through one; the senses of a Darija word its letters happen to
+  // spell are not its own. Nor is the tag of its Arabic spelling: lol (a loan, لول) is no
+  // لول "the first".
+  for (std::size_t i = 0; i < n; ++i) {
+    PipelineToken& t = out.tokens[i];
+    if (!t.latin || t.lang == kDarija || t.arabic.empty()) continue;
+    if (read_for_tag[i]) t.analysis.semantic.reset();
+    const auto& entries = t.analysis.entries;
+    if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.lang == t.lang; })) continue;
+    t.arabic.clear();
+    t.analysis.entries = {};
+    t.analysis.stem.reset();
   }
   return out;
 }

@@ -209,6 +209,19 @@ def test_entities_in_both_scripts(phrase, entities):
     assert found == entities
 
 
+@pytest.mark.parametrize("phrase, tags", [
+    # min ("from") and mad are units only after a number.
+    ("jit min casa", [("casa", "LOC")]),
+    ("tsanit 10 min", [("10 min", "TIME")]),
+    ("kolchi b 200 mad", [("200 mad", "MONEY")]),
+    # A foreign word keeps no tag of the Darija word its letters spell: lol is no لول, "the first".
+    ("hhh lol rak mskhot", []),
+    ("loool", []),
+])
+def test_latin_words_tagged_as_themselves(phrase, tags):
+    assert [(e["text"], e["entity_type"]) for e in PIPELINE.run_ner(phrase)["entities"]] == tags
+
+
 def test_latin_script_languages():
     langs = [t["lang"] for t in PIPELINE.run_codeswitch("il a déserté son poste")["tokens"]]
     assert langs == ["fr"] * 5
