@@ -1144,14 +1144,30 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       if (most_tokens[i] == kNotAsked) most_tokens[i] = most_tokens_uncached(i);
       return most_tokens[i];
     };
+    // Tokens of a listed name of several words that is a surname only (el omari): a first
+    // name just before it is the same person's.
+    std::vector<bool> surname_span(n);
     const auto match_several = [&](std::size_t i) -> std::size_t {
       if (i + 1 >= n) return 0;
-      const std::size_t most = most_tokens_from(i);
+      std::size_t most = most_tokens_from(i);
+      if (most < 2) return 0;
+      // A conjunction written apart (العدالة و التنمية) is one more token than the name as
+      // listed (العدالة والتنمية).
+      const std::size_t listed_most = most;
+      for (std::size_t k = i + 1; k < std::min(n, i + listed_most); ++k) {
+        if (keys[k] == "و") ++most;
+      }
       for (std::size_t len = std::min(most, n - i); len >= 2; --len) {
         std::string joined(keys[i]);
         bool ok = true;
         bool after_hyphen = false;
+        bool after_conjunction = false;
         for (std::size_t k = i + 1; k < i + len && ok; ++k) {
+          if (keys[k] == "و" && !a.tokens[k].latin && k + 1 < i + len && !after_conjunction) {
+            joined += " و";
+            after_conjunction = true;
+            continue;
+          }
           // A hyphen glued to the words on both sides joins them as written (en-nesyri,
           // pays-bas); it cannot end the name.
           if (keys[k].empty() && a.tokens[k].text == "-" && k + 1 < i + len && !after_hyphen &&
@@ -1164,8 +1180,9 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           // mohammed 6, medi 1 tv).
           ok = !keys[k].empty() &&
                (!c[k].labelled() || *c[k].label == ner::label::kOrdinal || *c[k].label == ner::label::kCardinal);
-          if (!after_hyphen) joined += ' ';
+          if (!after_hyphen && !after_conjunction) joined += ' ';
           after_hyphen = false;
+          after_conjunction = false;
           joined += keys[k];
         }
         if (!ok) continue;
@@ -1186,10 +1203,12 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         }
         const std::string_view label = label_of(hit.kinds);
         if (label.empty()) continue;
+        const bool surname_only = !(hit.kinds & ~kSurname);
         for (std::size_t k = i; k < i + len; ++k) {
           c[k].set(label, 0.8, counter);
           listed[k] = true;
           several[k] = true;
+          surname_span[k] = surname_only;
         }
         // Lalla or Moulay before the name is part of it (lalla fatima zahra).
         if (label == ner::label::kPerson && i > 0 && !c[i - 1].labelled() && is_lalla_or_moulay(keys[i - 1])) {
@@ -1336,6 +1355,9 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
               joined_to = i - 2;
             }
           }
+          if (joined_to == n && label == ner::label::kPerson && (hit.kinds & kFirstName) && i + 1 < n &&
+              surname_span[i + 1] && c[i + 1].label == ner::label::kPerson)
+            joined_to = i + 1;
           if (joined_to < n) {
             c[i].set(label, confidence, c[joined_to].span_id);
           } else {

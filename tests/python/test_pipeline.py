@@ -202,6 +202,10 @@ def test_social_media_text():
     ("أحلام سعيدة", []),
     ("عطيني نمرة ديالك", []),
     ("toto mcha l7anot", []),
+    # The conjunction of a listed name may be written apart; a first name before a listed
+    # surname of two words is one person with it.
+    ("صوتو على الاصالة و المعاصرة", [("الاصالة و المعاصرة", "ORG")]),
+    ("elias el omari 9al", [("elias el omari", "PERSON")]),
 ])
 def test_entities_in_both_scripts(phrase, entities):
     found = [(e["text"], e["entity_type"]) for e in PIPELINE.run_ner(phrase)["entities"]
