@@ -1,5 +1,6 @@
 #include "textprep/arabic.hpp"
 
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -43,8 +44,7 @@ constexpr char32_t map_char(char32_t cp) noexcept {
   }
 }
 
-// Where the collapser writes: UTF-8 into a std::string, or code points one per unit into a
-// caller's buffer. Both count their length in their own units.
+// Where the collapser writes: UTF-8 into a std::string, its length counted in bytes.
 class Utf8Sink {
  public:
   explicit Utf8Sink(std::string& out) : out_(out) {}
@@ -54,19 +54,6 @@ class Utf8Sink {
 
  private:
   std::string& out_;
-};
-
-template <class Unit>
-class UnitSink {
- public:
-  explicit UnitSink(Unit* out) noexcept : out_(out) {}
-  std::size_t size() const noexcept { return n_; }
-  void append(char32_t cp) noexcept { out_[n_++] = static_cast<Unit>(cp); }
-  void resize(std::size_t n) noexcept { n_ = n; }
-
- private:
-  Unit* out_;
-  std::size_t n_ = 0;
 };
 
 // Stage 2 as a streaming state machine, so that stage 1 can feed it one code point at a time
@@ -105,16 +92,55 @@ class Collapser {
   bool have_last_ = false;
 };
 
-// Stage 1 feeding stage 2, over code points one per unit.
+// What both stages do with each code point of the Arabic block U+0600..U+06FF, where most of
+// an Arabic text lies: 0 drops it, otherwise the code point it becomes, with kCollapses set
+// when a run of it shrinks to one.
+constexpr char32_t kCollapses = 0x80000000u;
+constexpr std::array<char32_t, 0x100> kArabicBlock = [] {
+  std::array<char32_t, 0x100> table{};
+  for (char32_t cp = 0x0600; cp < 0x0700; ++cp) {
+    if (is_dropped(cp)) continue;
+    const char32_t mapped = map_char(cp);
+    table[cp - 0x0600] = mapped | (is_collapsible(mapped) ? kCollapses : 0);
+  }
+  return table;
+}();
+
+// Stage 1 feeding stage 2, over code points one per unit: the Collapser's rules, with ASCII
+// and the Arabic block classified without the general property tests.
 template <class Unit>
 std::size_t normalize_units(const Unit* in, std::size_t n, Unit* out) {
-  Collapser<UnitSink<Unit>> collapser{UnitSink<Unit>(out)};
+  std::size_t written = 0;
+  std::size_t kept = 0;  // length up to the last non-white-space code point
+  char32_t last = 0;
+  bool have_last = false;
   for (std::size_t i = 0; i < n; ++i) {
-    const char32_t cp = in[i];
-    if (is_dropped(cp)) continue;
-    collapser.push(map_char(cp));
+    char32_t cp = in[i];
+    bool collapses;
+    bool white;
+    if (cp < 0x80) {
+      collapses = cp == kSpace;
+      white = collapses || (cp >= 0x09 && cp <= 0x0D);
+    } else if (cp >= 0x0600 && cp < 0x0700) {
+      const char32_t row = kArabicBlock[cp - 0x0600];
+      if (row == 0) continue;
+      cp = row & ~kCollapses;
+      collapses = (row & kCollapses) != 0;
+      white = false;
+    } else {
+      if (is_dropped(cp)) continue;
+      cp = map_char(cp);
+      collapses = is_collapsible(cp);
+      white = is_white_space(cp);
+    }
+    if (have_last && cp == last && collapses) continue;
+    if (white && written == 0) continue;  // leading white space
+    out[written++] = static_cast<Unit>(cp);
+    last = cp;
+    have_last = true;
+    if (!white) kept = written;
   }
-  return collapser.finish();
+  return kept;
 }
 
 }  // namespace

@@ -127,6 +127,22 @@ def test_never_fail_and_normalize_record_shape(text):
     assert all(isinstance(value, str) for value in record.values())
 
 
+arabic_texts = st.text(
+    alphabet=st.sampled_from(list("أإآاىیيهةلكتب ـًّٰ٠۱،.\t\u00a0\u2003")),
+    max_size=60)
+
+
+# normalize_arabic reads the str in its own storage width; normalize reads UTF-8. The two
+# readings must agree on every Arabic-script text.
+@settings(max_examples=400, deadline=None)
+@given(arabic_texts)
+def test_normalize_arabic_agrees_with_normalize(text):
+    for variant in (text, text + " 😀"):  # two bytes a code point, and four
+        record = kelvora.normalize(variant)
+        if record["script"] == "arabic":
+            assert kelvora.normalize_arabic(variant) == record["normalized"]
+
+
 @settings(max_examples=300, deadline=None)
 @given(texts)
 def test_normalize_arabic_is_idempotent(text):
