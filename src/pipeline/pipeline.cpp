@@ -20,6 +20,8 @@ namespace kelvora::pipeline {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::string_view kDarija = "darija";
 constexpr std::string_view kFr = "fr";
 constexpr std::string_view kEn = "en";
@@ -216,12 +218,13 @@ std::uint8_t shape_guess(std::string_view folded, std::string_view written) noex
       return kBitEs;  // ñ á í ó ú ¿ ¡
   }
   auto ends = [&](std::string_view e) { return folded.size() > e.size() + 2 && ends_with_bytes(folded, e); };
-  for (std::string_view e : {"tion", "tions", "ment", "ments", "eux", "euse", "eur", "eurs", "ique",
-                             "iques", "aient", "ait", "ais", "ez", "oir", "ette", "isme", "iste"})
+  for (std::string_view e : {"tion"sv, "tions"sv, "ment"sv, "ments"sv, "eux"sv, "euse"sv, "eur"sv, "eurs"sv,
+                             "ique"sv, "iques"sv, "aient"sv, "ait"sv, "ais"sv, "ez"sv, "oir"sv, "ette"sv, "isme"sv,
+                             "iste"sv})
     if (ends(e)) return kBitFr;
-  for (std::string_view e : {"ing", "ings", "ness", "ship", "ful", "less", "ly", "ght", "ould"})
+  for (std::string_view e : {"ing"sv, "ings"sv, "ness"sv, "ship"sv, "ful"sv, "less"sv, "ly"sv, "ght"sv, "ould"sv})
     if (ends(e)) return kBitEn;
-  for (std::string_view e : {"cion", "ciones", "dad", "mente", "ando", "iendo", "ado", "ada"})
+  for (std::string_view e : {"cion"sv, "ciones"sv, "dad"sv, "mente"sv, "ando"sv, "iendo"sv, "ado"sv, "ada"sv})
     if (ends(e)) return kBitEs;
   return 0;
 }
@@ -300,7 +303,8 @@ bool next_to_other_language(const std::vector<PipelineToken>& tokens, const std:
 
 // French and Spanish articles and the prepositions joined to them, folded.
 bool is_romance_article(std::string_view folded) noexcept {
-  for (std::string_view a : {"la", "le", "les", "de", "du", "des", "un", "une", "au", "aux", "del", "los", "las"}) {
+  for (std::string_view a : {"la"sv, "le"sv, "les"sv, "de"sv, "du"sv, "des"sv, "un"sv, "une"sv, "au"sv, "aux"sv,
+                             "del"sv, "los"sv, "las"sv}) {
     if (folded == a) return true;
   }
   return false;
@@ -573,6 +577,23 @@ namespace {
 
 // Clitics written before a name: Arabic script (folded forms) and Arabizi.
 constexpr std::string_view kArabicPrefixes[] = {"وال", "فال", "بال", "كال", "لل", "ال", "و", "ف", "ب", "ل"};
+
+// The same clitics with what the name search asks of each, worked out once.
+struct ArabicPrefix {
+  std::string_view text;
+  bool with_article;  // ends in the article ال (ال itself, وال, فال ...)
+  bool fused;         // a clitic before the article or its merged lam: وال, فال ..., لل and ل
+  bool conjunction;   // و
+};
+constexpr auto kArabicPrefixRows = [] {
+  std::array<ArabicPrefix, std::size(kArabicPrefixes)> rows{};
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const std::string_view p = kArabicPrefixes[k];
+    const bool with_article = p.ends_with("ال");
+    rows[k] = {p, with_article, p != "ال" && (with_article || p == "لل" || p == "ل"), p == "و"};
+  }
+  return rows;
+}();
 constexpr std::string_view kLatinPrefixes[] = {"l", "el", "al", "f", "fl", "b", "bl", "w", "wl"};
 
 // Whether the folded Arabic word starts with the first letter of one of kArabicPrefixes.
@@ -642,7 +663,8 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
   if (arabic) {
     // Every clitic starts with و ف ب ك ل or ا: a word that starts otherwise has none.
     if (!may_start_with_clitic(folded)) return {};
-    for (std::string_view p : kArabicPrefixes) {
+    for (const ArabicPrefix& row : kArabicPrefixRows) {
+      const std::string_view p = row.text;
       if (!starts_with_bytes(folded, p)) continue;
       const std::string_view rest = folded.substr(p.size());
       if (!has_two_code_points(rest)) continue;
@@ -669,7 +691,7 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
       // فالسعودية is in السعودية (the country), where سعودية alone is Saudi, a nationality. The
       // fold merges the two lams of لل, so ل may be one as well (للسعودية folds to لسعوديه). A
       // rest that is a place itself keeps it (لسورية is to Syria, not the Syrian).
-      if (p != "ال" && (p.ends_with("ال") || p == "لل" || p == "ل") && !(as_rest && (*as_rest & kPlace))) {
+      if (row.fused && !(as_rest && (*as_rest & kPlace))) {
         if (const std::uint8_t* found = name_with_article()) {
           const std::uint8_t kinds = *found & ~kPersonKinds & events_kept();
           if (kinds && !names_nothing()) return {kinds, false};
@@ -677,13 +699,13 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
       }
       if (as_rest) {
         // A first name after the article is no name (الكريم, العلي): only places and groups.
-        const std::uint8_t kinds = p.ends_with("ال") ? (*as_rest & ~kPersonKinds) : *as_rest;
-        if (kinds && !names_nothing()) return {kinds, p == "و"};
+        const std::uint8_t kinds = row.with_article ? (*as_rest & ~kPersonKinds) : *as_rest;
+        if (kinds && !names_nothing()) return {kinds, row.conjunction};
       }
-      if (!p.ends_with("ال")) {
+      if (!row.with_article) {
         const std::uint8_t* found = name_with_article();
         const std::uint8_t kinds = found ? static_cast<std::uint8_t>(*found & events_kept()) : 0;
-        if (kinds && !names_nothing()) return {kinds, p == "و"};
+        if (kinds && !names_nothing()) return {kinds, row.conjunction};
       }
     }
     return {};
@@ -760,7 +782,7 @@ bool for_group_variants(const Vocabulary& v, std::string_view folded, bool arabi
     }
     return false;
   }
-  for (std::string_view ending : {"iya", "ia", "iyat", "iyin", "yin", "yat", "in", "a"}) {
+  for (std::string_view ending : {"iya"sv, "ia"sv, "iyat"sv, "iyin"sv, "yin"sv, "yat"sv, "in"sv, "a"sv}) {
     if (ends_with_bytes(folded, ending) && folded.size() > ending.size() + 3) {
       form.assign(folded.substr(0, folded.size() - ending.size())).append("i");
       if (visit(std::string_view(form))) return true;
@@ -801,22 +823,26 @@ FoldedSet folded_words(std::initializer_list<std::string_view> words) {
 // العدالة والتنمية, جمعية, نقابة, مجلس النواب, جريدة, قناة, إذاعة, مديرية, وكالة), folded and
 // without the article, which the shared organisation rule does not know.
 bool is_organisation_word(std::string_view folded) {
-  // Most words are none of these: a word longer than the longest with every clitic is out
-  // before any lookup.
-  static const FoldedSet kWords =
-      folded_words({"حزب", "جمعية", "نقابة", "مجلس", "جبهة", "حركة", "مديرية", "وكالة", "جريدة", "صحيفة", "قناة",
-                    "إذاعة", "اذاعة", "نادي", "اتحاد", "منتخب", "فريق", "مكتب", "مندوبية", "محكمة"});
-  static const std::size_t kLongest =
-      std::max_element(kWords.begin(), kWords.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); })
-          ->size();
-  static constexpr std::string_view kClitics[] = {"وال", "فال", "بال", "لل", "ال", "و", "ف", "ب", "ل", ""};
-  if (folded.size() > kLongest + kClitics[0].size()) return false;
-  for (std::string_view p : kClitics) {
-    if (!starts_with_bytes(folded, p)) continue;
-    const std::string_view rest = folded.substr(p.size());
-    if (rest.size() <= kLongest && kWords.contains(rest)) return true;
-  }
-  return false;
+  // Every word with every clitic, behind a shape filter: most words are out without a hash.
+  struct Forms {
+    FoldedSet words;
+    ShapeFilter shapes;
+  };
+  static const Forms kForms = [] {
+    Forms f;
+    const FoldedSet words =
+        folded_words({"حزب", "جمعية", "نقابة", "مجلس", "جبهة", "حركة", "مديرية", "وكالة", "جريدة", "صحيفة", "قناة",
+                      "إذاعة", "اذاعة", "نادي", "اتحاد", "منتخب", "فريق", "مكتب", "مندوبية", "محكمة"});
+    for (std::string_view clitic : {"وال"sv, "فال"sv, "بال"sv, "لل"sv, "ال"sv, "و"sv, "ف"sv, "ب"sv, "ل"sv, ""sv}) {
+      for (const std::string& w : words) {
+        std::string form = std::string(clitic) + w;
+        f.shapes.add(form);
+        f.words.insert(std::move(form));
+      }
+    }
+    return f;
+  }();
+  return kForms.shapes.may_hold(folded) && kForms.words.contains(folded);
 }
 
 bool is_definite(std::string_view folded) noexcept {
@@ -877,7 +903,7 @@ bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only
 }
 
 bool looks_like_surname(std::string_view folded) noexcept {
-  for (std::string_view p : {"el", "al", "ben", "bou", "ait", "ou"}) {
+  for (std::string_view p : {"el"sv, "al"sv, "ben"sv, "bou"sv, "ait"sv, "ou"sv}) {
     if (folded.size() >= p.size() + 3 && starts_with_bytes(folded, p)) return true;
   }
   return folded.size() >= 5 && folded.starts_with("l") && folded.ends_with("i");  // lmalki, lfassi
@@ -1147,6 +1173,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     // Tokens of a listed name of several words that is a surname only (el omari): a first
     // name just before it is the same person's.
     std::vector<bool> surname_span(n);
+    std::string joined;  // the words of a candidate name, one buffer for every candidate
     const auto match_several = [&](std::size_t i) -> std::size_t {
       if (i + 1 >= n) return 0;
       std::size_t most = most_tokens_from(i);
@@ -1158,7 +1185,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         if (keys[k] == "و") ++most;
       }
       for (std::size_t len = std::min(most, n - i); len >= 2; --len) {
-        std::string joined(keys[i]);
+        joined.assign(keys[i]);
         bool ok = true;
         bool after_hyphen = false;
         bool after_conjunction = false;
