@@ -1050,15 +1050,33 @@ bool praises_word_before(const PipelineAnalysis& a, std::span<const ner::EntityC
 // فكرة جميلة) or a lexicon word that is neither a verb (قال سعيد) nor a particle. Titles,
 // kinship words and names before it make it a name (الحاج الطيب, خالتي جميلة, اسي نبيل, محمد
 // أمين).
+//
+// The word before may also be another adjective joined by a separate و (انيقة و جميلة), or an
+// indefinite nisba adjective (عام هجري سعيد); a noun with a possessive suffix is definite
+// (شعبها الطيب, "her good people").
 bool qualifies_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::size_t i) {
   if (i == 0) return false;
-  const PipelineToken& noun = a.tokens[i - 1];
+  std::size_t before = i - 1;
+  static const std::string kAnd = fold_word("و");
+  const bool coordinated = before > 0 && a.tokens[before].folded == kAnd;
+  if (coordinated) --before;
+  const PipelineToken& noun = a.tokens[before];
   const PipelineToken& adjective = a.tokens[i];
   if (noun.kind != TokenKind::Word || noun.latin || noun.folded.empty() || is_honorific(noun) ||
       v.find_name(noun.folded) || v.is_function_word(noun.text, noun.folded))
     return false;
-  if (is_definite(noun.folded) != is_definite(adjective.folded)) return false;
+  const auto possessive = [](std::string_view w) {
+    return count_code_points(w) >= 4 && (ends_with_bytes(w, "ها") || ends_with_bytes(w, "هم") ||
+                                         ends_with_bytes(w, "نا") || ends_with_bytes(w, "كم"));
+  };
+  const bool noun_definite = is_definite(noun.folded) || (!coordinated && possessive(noun.folded));
+  if (noun_definite != is_definite(adjective.folded)) return false;
   if (ends_with_bytes(adjective.folded, "ه") && ends_with_bytes(noun.folded, "ه")) return true;
+  if (coordinated) return false;
+  // A nisba adjective no list holds as a name, before a masculine adjective, both indefinite.
+  if (!noun_definite && !ends_with_bytes(adjective.folded, "ه") && ends_with_bytes(noun.folded, "ي") &&
+      count_code_points(noun.folded) >= 4 && noun.analysis.entries.empty())
+    return true;
   const auto& entries = noun.analysis.entries;
   return !entries.empty() && std::none_of(entries.begin(), entries.end(), [](const Entry& e) {
     return e.category == "common_verbs" || e.category == "functional_grammar" || e.category == "slang_fillers" ||

@@ -145,6 +145,12 @@ def test_social_media_text():
     # ("a beautiful picture", "a happy morning"); after a verb or a kinship word it is a name.
     ("صورة جميلة بزاف", []),
     ("صباح سعيد عليكم", []),
+    # ... also after another adjective and a separate و, after a nisba adjective, and with the
+    # article after a noun that has a possessive suffix; two names stay names.
+    ("انيقة و جميلة ماشاء الله", []),
+    ("بغينا نظام أساسي عادل", []),
+    ("تحية لشعبها الطيب", []),
+    ("فاطمة و جميلة جاو", [("فاطمة", "PERSON"), ("جميلة", "PERSON")]),
     ("قال سعيد الكلام", [("سعيد", "PERSON")]),
     ("خالتي جميلة جات", [("جميلة", "PERSON")]),
     # The same adjective praising God or a blessed time in the formulae of comments, in both
