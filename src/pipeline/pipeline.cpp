@@ -1221,10 +1221,10 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
             after_hyphen = true;
             continue;
           }
-          // An ordinal or a number may be part of a listed name (محمد السادس, الحسن الثاني,
-          // mohammed 6, medi 1 tv).
-          ok = !keys[k].empty() &&
-               (!c[k].labelled() || *c[k].label == ner::label::kOrdinal || *c[k].label == ner::label::kCardinal);
+          // An ordinal, a number or a day may be part of a listed name (محمد السادس, الحسن
+          // الثاني, mohammed 6, medi 1 tv, سوق الأربعاء).
+          ok = !keys[k].empty() && (!c[k].labelled() || *c[k].label == ner::label::kOrdinal ||
+                                    *c[k].label == ner::label::kCardinal || *c[k].label == ner::label::kDate);
           if (!after_hyphen && !after_conjunction) joined += ' ';
           after_hyphen = false;
           after_conjunction = false;
@@ -1266,9 +1266,11 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       }
       return 0;
     };
-    // Known names of several words go first: سيدي بنور is a town, not a title and a name.
+    // Known names of several words go first: سيدي بنور is a town, not a title and a name, and
+    // سبت الكردان a town, not a day.
     for (std::size_t i = 0; i < n;) {
-      const std::size_t len = !c[i].labelled() && !keys[i].empty() ? match_several(i) : 0;
+      const bool free = !c[i].labelled() || *c[i].label == ner::label::kDate;
+      const std::size_t len = free && !keys[i].empty() ? match_several(i) : 0;
       i += len ? len : 1;
     }
 

@@ -212,6 +212,9 @@ def test_social_media_text():
     # surname of two words is one person with it.
     ("صوتو على الاصالة و المعاصرة", [("الاصالة و المعاصرة", "ORG")]),
     ("elias el omari 9al", [("elias el omari", "PERSON")]),
+    # A day inside a listed name is part of it; alone it is a date.
+    ("ساكن ف سوق الأربعاء", [("سوق الأربعاء", "LOC")]),
+    ("نهار الأربعاء جاي", []),
 ])
 def test_entities_in_both_scripts(phrase, entities):
     found = [(e["text"], e["entity_type"]) for e in PIPELINE.run_ner(phrase)["entities"]
