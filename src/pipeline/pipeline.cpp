@@ -1024,6 +1024,13 @@ bool is_predicate_adjective(const PipelineAnalysis& a, std::size_t i) {
   return k < a.tokens.size() && a.tokens[k].kind == TokenKind::Word && starts_with_bytes(a.tokens[k].folded, "من");
 }
 
+// Words after which a noun, not a name, is expected: "some", "without". (After "there is",
+// kayna hanane, a name is as likely.)
+bool is_noun_determiner(const PipelineToken& t) {
+  static const FoldedSet kWords = folded_words({"chi", "shi", "chy", "bla", "blach", "شي", "بلا", "بدون"});
+  return t.kind == TokenKind::Word && kWords.contains(t.folded);
+}
+
 // Whether the adjective-name at token i is the adjective of such a formula: it follows a word
 // of God or of a blessed time, an event or a date the rules found, or a listed holiday that
 // opens with such a word (3id al adha mbarek), maybe behind other such adjectives (عيد مبارك
@@ -1387,6 +1394,11 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           // lexicon word often (المغاربة).
           accept = capital || (person_only && beside_name) || (!person_only && (!t.latin || t.capitalized));
         }
+        // After "some" or "without" a first name that is also a noun is the noun (chi amal,
+        // bla amal, شي أمل): a capital inside the sentence still makes it a name.
+        if (accept && person_only && i > 0 && is_noun_determiner(a.tokens[i - 1]) &&
+            !(t.latin && t.capitalized))
+          accept = false;
         if (accept) {
           hits[i] = hit;
           const double confidence = person_only ? 0.7 : 0.75;

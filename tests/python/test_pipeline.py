@@ -141,6 +141,9 @@ def test_social_media_text():
     ("traduction en anglais svp", [("anglais", "MISC")]),
     ("les marocains w les algériens", [("marocains", "MISC"), ("algériens", "MISC")]),
     ("bslama l Mina", [("Mina", "PERSON")]),
+    # After "some" or "without" such a name is the noun ("hope"), in both scripts.
+    ("wach kayna chi amal", []),
+    ("بلا أمل ف هاد البلاد", []),
     # A first name that is an adjective, after the noun it qualifies, is the adjective
     # ("a beautiful picture", "a happy morning"); after a verb or a kinship word it is a name.
     ("صورة جميلة بزاف", []),
