@@ -918,8 +918,27 @@ bool looks_like_arabic_surname(std::string_view folded) noexcept {
                           starts_with_bytes(folded, "ايت"));
 }
 
+// Whether token i opens a sentence: nothing but handles, hashtags, emoji and web addresses
+// before it (@user Malak a khti), or a full stop, "!" or "?" just before it. A capital there
+// is no evidence of a name.
+bool starts_sentence(const PipelineAnalysis& a, std::size_t i) noexcept {
+  while (i > 0) {
+    const PipelineToken& before = a.tokens[--i];
+    switch (before.kind) {
+      case TokenKind::Handle: case TokenKind::Hashtag: case TokenKind::Emoji: case TokenKind::Web:
+        continue;
+      case TokenKind::Punct:
+        return before.text.find_first_of(".!?") != std::string::npos ||
+               before.text.find("\u061f") != std::string::npos || before.text.find("\u2026") != std::string::npos;
+      case TokenKind::Word:
+        return false;
+    }
+  }
+  return true;
+}
+
 // A person written in Latin letters names someone: a known first name or surname, or a
-// capitalised word past the start of the phrase. A title rule alone on Arabizi (7aja y,
+// capitalised word that does not open a sentence. A title rule alone on Arabizi (7aja y,
 // "a thing") finds no person.
 bool person_evidence(const Vocabulary& v, const PipelineAnalysis& a, std::size_t first, std::size_t last) {
   bool latin = false;
@@ -927,7 +946,7 @@ bool person_evidence(const Vocabulary& v, const PipelineAnalysis& a, std::size_t
     const PipelineToken& t = a.tokens[k];
     if (!t.latin) return true;
     latin = true;
-    if (t.capitalized && k > 0) return true;
+    if (t.capitalized && !starts_sentence(a, k)) return true;
     if (const std::uint8_t* kinds = v.find_name(t.folded); kinds && (*kinds & kPersonKinds)) return true;
     // A first name behind a glued preposition (lhanane, "to Hanane"; fhanan, "in Hanan").
     const std::string_view f = t.folded;
@@ -1385,7 +1404,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         const bool group_word = t.latin && !(hit.kinds & ~(kNationality | kLanguage | kReligion));
         if (!darija_group && !group_word && is_common_word(v, t, key, phrase_lang)) {
           // Capitals count only where a sentence does not begin.
-          const bool capital = t.latin && t.capitalized && i > 0;
+          const bool capital = t.latin && t.capitalized && !starts_sentence(a, i);
           // A title before the word (الفنانة دنيا) counts as a name beside it.
           const bool beside_name =
               (i > 0 && hits[i - 1].kinds & kPersonKinds) || (i > 0 && is_honorific(a.tokens[i - 1])) ||

@@ -136,6 +136,9 @@ def test_social_media_text():
     # capital inside the sentence.
     ("bravo Malak", [("Malak", "PERSON")]),
     ("malak a khoya", []),
+    # A capital that opens the sentence, behind a mention or a full stop, is no evidence.
+    ("@user Malak a khti", []),
+    ("hhh. Malak a khti", []),
     ("ahssan fans homa mina", []),
     # Language and nationality words are lower case in French: no capital needed.
     ("traduction en anglais svp", [("anglais", "MISC")]),
