@@ -1299,9 +1299,25 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       const std::size_t len = free && !keys[i].empty() ? match_several(i) : 0;
       i += len ? len : 1;
     }
-
     ner::apply_title_rule(rule_tokens, c, counter);
     ner::apply_street_rule(rule_tokens, c, counter);
+    // A street, district or building named after a listed person is the place, the word
+    // before the name included (شارع محمد الخامس, حي الحسن الثاني, مطار محمد الخامس); a street
+    // named after an organisation too (شارع الجيش الملكي).
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      // (The street rule has let go of a street word before a name the lists labelled.)
+      if (c[i].labelled() || !c[i + 1].labelled() || !several[i + 1] || a.tokens[i].latin) continue;
+      const std::string_view named = *c[i + 1].label;
+      const bool street = ner::is_street_trigger(rule_tokens[i]);
+      const bool building = !street && named == ner::label::kPerson && ner::is_facility_trigger(rule_tokens[i]);
+      if (!(street && (named == ner::label::kPerson || named == ner::label::kOrg)) && !building) continue;
+      const std::string_view label = street ? ner::label::kLoc : ner::label::kFacility;
+      const std::uint32_t span = c[i + 1].span_id;
+      c[i].set(label, 0.8, span);
+      listed[i] = true;
+      several[i] = true;
+      for (std::size_t k = i + 1; k < n && c[k].labelled() && c[k].span_id == span; ++k) c[k].set(label, 0.8, span);
+    }
     // بلاد, مدينة, منطقة and بلاصة (country, town, region, place) are plain words far more
     // often than the start of a name (بلادي "my country", فالمدينة): the words after them are
     // names only when the lists know them, which the name search below finds on its own.

@@ -94,6 +94,9 @@ def test_social_media_text():
     ("مدينة الرباط زوينة", [("الرباط", "LOC")]),
     # A street word keeps the name after it, and is nothing alone.
     ("ساكن ف حي الفتح", [("حي الفتح", "LOC")]),
+    # A street or a district named after a listed person or organisation is the place.
+    ("ساكن ف شارع محمد الخامس", [("شارع محمد الخامس", "LOC")]),
+    ("ساكن ف شارع الجيش الملكي", [("شارع الجيش الملكي", "LOC")]),
     ("الحي ديالنا زوين", []),
     # An ordinal is part of a listed regnal name; a surname-shaped word no list knows joins the
     # name before it.
