@@ -845,6 +845,15 @@ bool is_organisation_word(std::string_view folded) {
   return kForms.shapes.may_hold(folded) && kForms.words.contains(folded);
 }
 
+// The article, alone or behind a one-letter clitic (الشارع, فالشارع, للشارع), as written: the
+// fold merges the two lams of للشارع.
+bool starts_with_article(std::string_view word) noexcept {
+  for (std::string_view p : {"ال"sv, "وال"sv, "فال"sv, "بال"sv, "كال"sv, "لل"sv}) {
+    if (starts_with_bytes(word, p)) return true;
+  }
+  return false;
+}
+
 bool is_definite(std::string_view folded) noexcept {
   return starts_with_bytes(folded, "ال") || starts_with_bytes(folded, "وال") || starts_with_bytes(folded, "لل");
 }
@@ -1300,7 +1309,21 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       i += len ? len : 1;
     }
     ner::apply_title_rule(rule_tokens, c, counter);
+    // The street rule lets go of a street word whose next word is labelled already, even when
+    // the two are one listed name (الحي المحمدي, حي الفتح): such words get their label back.
+    std::vector<ner::EntityCandidate> before_street;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (listed[k] && ner::is_street_trigger(rule_tokens[k])) {
+        before_street.assign(c.begin(), c.end());
+        break;
+      }
+    }
     ner::apply_street_rule(rule_tokens, c, counter);
+    if (!before_street.empty()) {
+      for (std::size_t k = 0; k < n; ++k) {
+        if (listed[k] && !c[k].labelled()) c[k] = before_street[k];
+      }
+    }
     // A street, district or building named after a listed person is the place, the word
     // before the name included (شارع محمد الخامس, حي الحسن الثاني, مطار محمد الخامس); a street
     // named after an organisation too (شارع الجيش الملكي).
@@ -1490,6 +1513,19 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     std::size_t j = i;
     while (j + 1 < n && c[j + 1].label == c[i].label && c[j + 1].span_id == c[i].span_id) ++j;
     const std::size_t whole = j;
+    // A street word with the article is the street, the public (الشارع يحتجون, للشارع
+    // للمطالبة, الزنقة لي قالو): a street's name carries the article on the name (شارع
+    // الزرقطوني), and named districts written with it (الحي المحمدي) are in the lists.
+    // Nor is حي in the prayer يا حي يا قيوم ("O Living, O Sustainer") a district.
+    static const std::string kVocative = fold_word("يا");
+    const auto vocative = [&](std::size_t k) { return k < n && a.tokens[k].folded == kVocative; };
+    if (*c[i].label == ner::label::kLoc && !listed[i] && !disable_ner_triggers && !a.tokens[i].latin &&
+        ner::is_street_trigger(rule_tokens[i]) &&
+        (starts_with_article(a.tokens[i].text) || (i > 0 && vocative(i - 1)) || vocative(i + 1))) {
+      for (std::size_t k = i; k <= whole; ++k) c[k].reset();
+      i = whole + 1;
+      continue;
+    }
     // The trigger rules take the words after a title or an organisation word whatever they
     // are; a span does not end in a verb or a particle (وزارة الثقافة عزلات).
     if (is_rule_label(*c[i].label) && !listed[i]) {

@@ -97,6 +97,11 @@ def test_social_media_text():
     # A street or a district named after a listed person or organisation is the place.
     ("ساكن ف شارع محمد الخامس", [("شارع محمد الخامس", "LOC")]),
     ("ساكن ف شارع الجيش الملكي", [("شارع الجيش الملكي", "LOC")]),
+    # A street word with the article is the street or the public; a listed district keeps it;
+    # حي in the prayer is "the Living".
+    ("الشارع يحتجون على الحكومة", []),
+    ("ساكن ف الحي المحمدي", [("الحي المحمدي", "LOC")]),
+    ("يا حي يا قيوم", []),
     ("الحي ديالنا زوين", []),
     # An ordinal is part of a listed regnal name; a surname-shaped word no list knows joins the
     # name before it.
