@@ -1531,6 +1531,17 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     if (is_rule_label(*c[i].label) && !listed[i]) {
       const bool institution = *c[i].label == ner::label::kOrg || *c[i].label == ner::label::kEvent;
       const bool person = *c[i].label == ner::label::kPerson;
+      // An organisation word with the article names one only with definite words or known
+      // names after it (البنك الشعبي, الشركة الوطنية للطرق السيارة); before anything else it
+      // is the common noun (البنك رفض, الشركة خلصات الخدامة).
+      if (*c[i].label == ner::label::kOrg && !a.tokens[i].latin && starts_with_article(a.tokens[i].text)) {
+        for (std::size_t k = i + 1; k <= j; ++k) {
+          if (a.tokens[k].latin || starts_with_article(a.tokens[k].text) || v.find_name(a.tokens[k].folded)) continue;
+          for (std::size_t q = k; q <= j; ++q) c[q].reset();
+          j = k - 1;
+          break;
+        }
+      }
       // A name holds no function word: the span ends before the first (الحي ديالنا زوين).
       for (std::size_t k = i + 1; k <= j; ++k) {
         if (!v.is_function_word(a.tokens[k].text, a.tokens[k].folded)) continue;

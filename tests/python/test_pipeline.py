@@ -115,6 +115,9 @@ def test_social_media_text():
     ("حزب العدالة والتنمية ربح", [("حزب العدالة والتنمية", "ORG")]),
     ("جريدة هسبريس كتبات", [("جريدة هسبريس", "ORG")]),
     ("فريق زوين بزاف", []),
+    # With the article, an organisation word names one only before definite words or names.
+    ("البنك رفض الطلب ديالي", []),
+    ("البنك الشعبي", [("البنك الشعبي", "ORG")]),
     # Amine is also "amen", in prayers.
     ("allahoma amine ya rabi", []),
     ("salam Amine ya sahbi", [("Amine", "PERSON")]),
