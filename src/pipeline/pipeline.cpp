@@ -1582,6 +1582,15 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           ++first;
       }
       for (std::size_t k = i; k < first; ++k) c[k].reset();
+      // What is left after a title is one short word no list knows: most often the verb of
+      // the title (الأستاذ غاب, الشيخ قرا), seldom a name.
+      const PipelineToken& rest = a.tokens[first];
+      if (first > i && first == j && !rest.latin && count_code_points(rest.folded) <= 3 &&
+          !v.find_name(rest.folded)) {
+        for (std::size_t k = first; k <= whole; ++k) c[k].reset();
+        i = whole + 1;
+        continue;
+      }
     }
     PipelineEntity e{a.tokens[first].start, a.tokens[j].end, *c[first].label, first, j, 0.0};
     for (std::size_t k = first; k <= j; ++k) e.confidence = std::max(e.confidence, c[k].confidence);

@@ -128,6 +128,9 @@ def test_social_media_text():
     ("دوزو الماتش فالقمة\u00a0العربية", [("فالقمة\u00a0العربية", "MISC")]),
     # An honorific or a rank and its adjective stay outside the name; Lalla is part of it.
     ("القائد الجهوي زروال تنقل لفاس", [("زروال", "PERSON"), ("لفاس", "LOC")]),
+    # One short unknown word after a title is its verb ("the teacher was absent").
+    ("الأستاذ غاب اليوم", []),
+    ("الأستاذة هند", [("هند", "PERSON")]),
     ("chefti lalla choumicha lbare7", [("lalla choumicha", "PERSON")]),
     ("lalla fatima zahra ja", [("lalla fatima zahra", "PERSON")]),
     # A title in Arabizi is no part of the name (3mi "my uncle", lhaj); 7aja is "thing", not the
