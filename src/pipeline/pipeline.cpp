@@ -927,6 +927,46 @@ bool looks_like_arabic_surname(std::string_view folded) noexcept {
                           starts_with_bytes(folded, "ايت"));
 }
 
+// The name a hashtag of several words spells (#SaadLamjarred, #سعد_لمجرد, #raja_casablanca):
+// its words, split at underscores and hyphens and where a capital follows a small letter, as a
+// listed name; or a person, when the words are capitalised and the first is a first name and
+// nothing else (#HananeElKhader, #IhabAmir).
+NameHit hashtag_name(const Vocabulary& v, std::string_view text) {
+  std::vector<std::string> words;
+  bool camel = false;
+  std::string word;
+  const auto flush = [&] {
+    if (!word.empty()) words.push_back(fold_word(word));
+    word.clear();
+  };
+  char previous = 0;
+  for (std::size_t pos = text.starts_with('#') ? 1 : 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const char32_t cp = decode_one(text, pos);
+    if (cp == U'_' || cp == U'-') {
+      flush();
+    } else {
+      const char ch = text[at];
+      if (ch >= 'A' && ch <= 'Z' && previous >= 'a' && previous <= 'z') {
+        flush();
+        camel = true;
+      }
+      word.append(text.substr(at, pos - at));
+    }
+    previous = cp < 0x80 ? static_cast<char>(cp) : 0;
+  }
+  flush();
+  if (words.size() < 2) return {};
+  std::string joined = words.front();
+  for (std::size_t k = 1; k < words.size(); ++k) joined.append(" ").append(words[k]);
+  if (const std::uint8_t* kinds = v.find_name(joined)) return {*kinds, false};
+  if (camel) {
+    const std::uint8_t* kinds = v.find_name(words.front());
+    if (kinds && (*kinds & kFirstName) && !(*kinds & ~kPersonKinds)) return {kFirstName, false};
+  }
+  return {};
+}
+
 // Whether token i opens a sentence: nothing but handles, hashtags, emoji and web addresses
 // before it (@user Malak a khti), or a full stop, "!" or "?" just before it. A capital there
 // is no evidence of a name.
@@ -1404,6 +1444,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       const PipelineToken& t = a.tokens[i];
       NameHit hit = find_name(v, keys[i], !t.latin);
       if (!hit.kinds && !before_nbsp[i].empty()) hit = find_name(v, before_nbsp[i], !t.latin);
+      if (!hit.kinds && t.kind == TokenKind::Hashtag) hit = hashtag_name(v, t.text);
       const std::string_view key = !before_nbsp[i].empty() && !v.find_name(keys[i]) ? std::string_view(before_nbsp[i]) : keys[i];
       const bool as_written = v.find_name(key) != nullptr;
       if (!hit.kinds && t.analysis.stem && !t.latin && !a.tokens[i].arabic.empty()) {
@@ -1463,7 +1504,9 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           // A surname or a second first name joins the person before it, through a connector
           // (Mohamed ben Ali) or directly (Aziz Akhannouch), unless a conjunction starts it.
           std::size_t joined_to = n;
-          if (label == ner::label::kPerson && !hit.conjunction && i > 0) {
+          // A hashtag is a name of its own: nothing joins it (#IhabAmir ihab).
+          const bool hashtag = t.kind == TokenKind::Hashtag || (i > 0 && a.tokens[i - 1].kind == TokenKind::Hashtag);
+          if (label == ner::label::kPerson && !hit.conjunction && i > 0 && !hashtag) {
             if (c[i - 1].label == ner::label::kPerson) {
               joined_to = i - 1;
             } else if (i > 1 && is_connector(keys[i - 1]) && !c[i - 1].labelled() &&
@@ -1473,7 +1516,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
             }
           }
           if (joined_to == n && label == ner::label::kPerson && (hit.kinds & kFirstName) && i + 1 < n &&
-              surname_span[i + 1] && c[i + 1].label == ner::label::kPerson)
+              t.kind != TokenKind::Hashtag && surname_span[i + 1] && c[i + 1].label == ner::label::kPerson)
             joined_to = i + 1;
           if (joined_to < n) {
             c[i].set(label, confidence, c[joined_to].span_id);
@@ -1486,6 +1529,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           listed[i] = true;
         }
       } else if (t.latin && i > 0 && c[i - 1].label == ner::label::kPerson && a.tokens[i - 1].latin &&
+                 a.tokens[i - 1].kind != TokenKind::Hashtag && t.kind != TokenKind::Hashtag &&
                  (t.capitalized || looks_like_surname(keys[i])) && !v.latin_langs(keys[i]) &&
                  !has_arabizi_digit(keys[i]) && !v.is_function_word(a.tokens[i].text, keys[i])) {
         // A capitalised word that no list knows, or one shaped like a Moroccan surname (lmalki,

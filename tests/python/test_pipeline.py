@@ -232,6 +232,12 @@ def test_social_media_text():
     # surname of two words is one person with it.
     ("صوتو على الاصالة و المعاصرة", [("الاصالة و المعاصرة", "ORG")]),
     ("elias el omari 9al", [("elias el omari", "PERSON")]),
+    # A hashtag of several words is looked up as the words it holds; capitalised words that
+    # open with a first name are a person; nothing outside the hashtag joins it.
+    ("bravo #SaadLamjarred", [("#SaadLamjarred", "PERSON")]),
+    ("#raja_casablanca dima", [("#raja_casablanca", "ORG")]),
+    ("#HananeElKhader hanane zwina", [("#HananeElKhader", "PERSON"), ("hanane", "PERSON")]),
+    ("#DimaRaja", []),
     # A day inside a listed name is part of it; alone it is a date.
     ("ساكن ف سوق الأربعاء", [("سوق الأربعاء", "LOC")]),
     ("نهار الأربعاء جاي", []),
