@@ -1489,9 +1489,14 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           const bool beside_name =
               (i > 0 && hits[i - 1].kinds & kPersonKinds) || (i > 0 && is_honorific(a.tokens[i - 1])) ||
               (i + 1 < n && (find_name(v, keys[i + 1], !a.tokens[i + 1].latin).kinds & kPersonKinds));
+          // A word of the phrase's own French, English or Spanish in lower case is that word
+          // beside a name too (Trump said); a Darija word beside one is a second first name
+          // (mohamed karim).
+          const bool foreign_word = t.latin && phrase_lang != kDarija && (v.latin_langs(key) & label_bit(phrase_lang));
           // In Arabic script only first names need it: a place or a group word is itself a
           // lexicon word often (المغاربة).
-          accept = capital || (person_only && beside_name) || (!person_only && (!t.latin || t.capitalized));
+          accept = capital || (person_only && beside_name && !foreign_word) ||
+                   (!person_only && (!t.latin || t.capitalized));
         }
         // After "some" or "without" a first name that is also a noun is the noun (chi amal,
         // bla amal, شي أمل): a capital inside the sentence still makes it a name.
@@ -1543,6 +1548,18 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         c[i].set(ner::label::kPerson, 0.6, c[i - 1].span_id);
       }
       ++i;
+    }
+    // A capitalised word that no list knows, just before a listed surname, is the first name
+    // of its person (Emmanuel Macron, Zinedine Zidane).
+    for (std::size_t k = n; k-- > 1;) {
+      const PipelineToken& before = a.tokens[k - 1];
+      if (c[k].label != ner::label::kPerson || !listed[k] || !(hits[k].kinds & kSurname) || c[k - 1].labelled() ||
+          !before.latin || !before.capitalized || keys[k - 1].empty() || v.latin_langs(keys[k - 1]) ||
+          has_arabizi_digit(keys[k - 1]) || v.is_function_word(before.text, keys[k - 1]) ||
+          before.kind != TokenKind::Word)
+        continue;
+      c[k - 1].set(ner::label::kPerson, c[k].confidence, c[k].span_id);
+      listed[k - 1] = true;
     }
   }
 

@@ -234,6 +234,10 @@ def test_social_media_text():
     ("elias el omari 9al", [("elias el omari", "PERSON")]),
     # A hashtag of several words is looked up as the words it holds; capitalised words that
     # open with a first name are a person; nothing outside the hashtag joins it.
+    # A capitalised word no list knows before a listed surname is its first name; a word of
+    # the phrase's own English is no second name (Trump said that).
+    ("je pense que Emmanuel Macron a raison", [("Emmanuel Macron", "PERSON")]),
+    ("Trump said that", [("Trump", "PERSON")]),
     ("bravo #SaadLamjarred", [("#SaadLamjarred", "PERSON")]),
     ("#raja_casablanca dima", [("#raja_casablanca", "ORG")]),
     ("#HananeElKhader hanane zwina", [("#HananeElKhader", "PERSON"), ("hanane", "PERSON")]),
