@@ -1092,6 +1092,12 @@ bool is_predicate_adjective(const PipelineAnalysis& a, std::size_t i) {
   return k < a.tokens.size() && a.tokens[k].kind == TokenKind::Word && starts_with_bytes(a.tokens[k].folded, "من");
 }
 
+// The vocative particle before a name (a hana, ya salma, يا حنان).
+bool is_vocative(const PipelineToken& t) {
+  static const FoldedSet kWords = folded_words({"a", "ya", "yaa", "يا"});
+  return t.kind == TokenKind::Word && kWords.contains(t.folded);
+}
+
 // Words after which a noun, not a name, is expected: "some", "without". (After "there is",
 // kayna hanane, a name is as likely.)
 bool is_noun_determiner(const PipelineToken& t) {
@@ -1485,9 +1491,12 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         if (!darija_group && !group_word && is_common_word(v, t, key, phrase_lang)) {
           // Capitals count only where a sentence does not begin.
           const bool capital = t.latin && t.capitalized && !starts_sentence(a, i);
-          // A title before the word (الفنانة دنيا) counts as a name beside it.
+          // A title before the word (الفنانة دنيا) counts as a name beside it, and so does the
+          // vocative a or ya (rabi m3ak a hana), unless the word is an adjective: ya karim, ya
+          // latif call on God.
           const bool beside_name =
               (i > 0 && hits[i - 1].kinds & kPersonKinds) || (i > 0 && is_honorific(a.tokens[i - 1])) ||
+              (i > 0 && is_vocative(a.tokens[i - 1]) && !is_adjective_name(key)) ||
               (i + 1 < n && (find_name(v, keys[i + 1], !a.tokens[i + 1].latin).kinds & kPersonKinds));
           // A word of the phrase's own French, English or Spanish in lower case is that word
           // beside a name too (Trump said); a Darija word beside one is a second first name

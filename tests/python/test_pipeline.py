@@ -149,6 +149,7 @@ def test_social_media_text():
     # A first name that is also a Darija word (malak: "what is the matter with you") needs a
     # capital inside the sentence.
     ("bravo Malak", [("Malak", "PERSON")]),
+    ("rabi m3ak a hana", [("hana", "PERSON")]),
     ("malak a khoya", []),
     # A capital that opens the sentence, behind a mention or a full stop, is no evidence.
     ("@user Malak a khti", []),
