@@ -212,6 +212,12 @@ struct Vocabulary {
     if ((function_shapes.may_hold(folded) && function_words.contains(folded)) ||
         (function_shapes.may_hold(written) && function_words_as_written.contains(written)))
       return true;
+    // The written form stretched with tatweel (علـى) is the same word.
+    if (written.find("\u0640") != std::string_view::npos) {
+      std::string plain(written);
+      for (std::size_t at; (at = plain.find("\u0640")) != std::string::npos;) plain.erase(at, 2);
+      if (plain != written && is_function_word(plain, folded)) return true;
+    }
     // The conjunctions و and ف glue to the next word: وعلى, فيه and ومن are function words too.
     // Only the written form is asked, so that وعلي (and Ali) stays a name.
     for (std::string_view conjunction : {std::string_view("\u0648"), std::string_view("\u0641")}) {

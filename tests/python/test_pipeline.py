@@ -78,6 +78,7 @@ def test_social_media_text():
     ("lah yrdi 3lik a khoya", []),
     # ... nor behind the conjunction: وعلى is "and on", while وعلي may be "and Ali".
     ("سلام عليكم وعلى كل الناس", []),
+    ("والله رقيب علـى نيتي", []),
     ("جا محمد وعلي", [("محمد", "PERSON"), ("وعلي", "PERSON")]),
     # A town that carries the article is not the lexicon word without it (جديدة "new").
     ("ساكن ف الجديدة", [("الجديدة", "LOC")]),
