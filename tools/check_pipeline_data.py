@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Check the vocabulary documents of the companion pipeline in data/pipeline/.
 
-Reads gazetteer.json, latin_words.json, arabizi_words.json and social.json,
+Reads gazetteer.json, latin_words.json, arabizi_words.json, loans.json and
+social.json (and the lexicon data/master.json, whose keys loans.json must not
+repeat),
 checks each against its schema and the entry rules (no empty strings, no
 duplicates, NFC, no stray whitespace, Latin entries lower-case, each script in
 its own lists), checks the documents against each other, prints their counts
 and exits with status 1, listing every problem, when something is off:
 
-    python tools/check_pipeline_data.py [--dir DIR] [--write]
+    python tools/check_pipeline_data.py [--dir DIR] [--lexicon FILE] [--write]
 
 --write rewrites the documents in their canonical layout (lists in code-point
 order, four-space indentation, UTF-8 without escapes) before checking; it never
@@ -267,22 +269,76 @@ def check_social(c, doc):
     return len(ents), len(tags)
 
 
+LOAN_LANGS = ["fr", "en", "es"]
+CATEGORIES = ["adjectives_expressions", "administration_official", "clothing_fashion",
+              "colors_descriptions", "common_descriptions", "common_verbs", "education_school",
+              "family_relationships", "food_kitchen", "functional_grammar", "health_medicine",
+              "home_household", "money_commerce", "nature_animals", "numbers_quantities",
+              "slang_fillers", "sports_recreation", "technology_digital", "time_expressions",
+              "time_weather", "transportation_vehicles", "work_professions"]
+SENSE_MEMBERS = ["lang", "latin_word", "prob", "category"]
+
+
+def check_loans(c, doc, lexicon_keys):
+    """loans.json: keys in Arabic script that the built-in lexicon lacks, each with one to
+    four loanword senses in the lexicon's schema. Returns the count per language."""
+    where = "loans.json"
+    counts = {l: 0 for l in LOAN_LANGS}
+    if not isinstance(doc, dict):
+        c.fail(where, "must be an object of key to senses")
+        return counts
+    if list(doc) != sorted(doc):
+        c.fail(where, "keys are not in code-point order (--write fixes it)")
+    for key, senses in doc.items():
+        at = f"{where}[{key!r}]"
+        if not key or key != key.strip() or unicodedata.normalize("NFC", key) != key:
+            c.fail(at, "key is empty, padded or not NFC")
+        if not all(is_arabic_char(ch) for ch in key):
+            c.fail(at, "key is not written in Arabic letters alone")
+        if key in lexicon_keys:
+            c.fail(at, "is a key of data/master.json already")
+        if not isinstance(senses, list) or not 1 <= len(senses) <= 4:
+            c.fail(at, "must hold one to four senses")
+            continue
+        share = round(100.0 / len(senses), 2)
+        for i, sense in enumerate(senses):
+            sat = f"{at}[{i}]"
+            if not isinstance(sense, dict) or list(sense) != SENSE_MEMBERS:
+                c.fail(sat, f"must have the members {', '.join(SENSE_MEMBERS)} in this order")
+                continue
+            if sense["lang"] not in LOAN_LANGS:
+                c.fail(sat, f"lang must be one of {', '.join(LOAN_LANGS)}")
+            else:
+                counts[sense["lang"]] += 1
+            lw = sense["latin_word"]
+            if not isinstance(lw, str) or not lw or lw != lw.strip():
+                c.fail(sat, "latin_word must be the source word")
+            if sense["prob"] != share:
+                c.fail(sat, f"prob must be {share}, the senses' even share")
+            if sense["category"] not in CATEGORIES:
+                c.fail(sat, f"category {sense['category']!r} is none of the lexicon's")
+    return counts
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--dir", type=Path, default=DEFAULT_DIR,
-                    help="folder holding the four documents (default: data/pipeline)")
+                    help="folder holding the five documents (default: data/pipeline)")
+    ap.add_argument("--lexicon", type=Path, default=REPO_ROOT / "data" / "master.json",
+                    help="the built-in lexicon, whose keys loans.json must not repeat")
     ap.add_argument("--write", action="store_true",
                     help="rewrite the documents in canonical layout first")
     args = ap.parse_args(argv)
     c = Checker()
-    files = ["gazetteer.json", "latin_words.json", "arabizi_words.json", "social.json"]
+    files = ["gazetteer.json", "latin_words.json", "arabizi_words.json", "loans.json", "social.json"]
     docs = {}
     for name in files:
         doc, text = load(c, args.dir / name)
         if doc is None:
             continue
         if args.write and name != "social.json":
-            text = dump(canonical(name, doc))
+            text = dump(dict(sorted(doc.items())) if name == "loans.json" and isinstance(doc, dict)
+                        else canonical(name, doc))
             (args.dir / name).write_text(text, encoding="utf-8")
             doc = json.loads(text)
         if text != dump(doc):
@@ -297,6 +353,9 @@ def main(argv=None):
     az = (check_arabizi(c, docs["arabizi_words.json"]) if "arabizi_words.json" in docs
           else {"words": set(), "function_words": set(), "function_words_arabic": set()})
     social = check_social(c, docs["social.json"]) if "social.json" in docs else (0, 0)
+    lexicon_doc, _ = load(c, args.lexicon)
+    loans = (check_loans(c, docs["loans.json"], set(lexicon_doc or {})) if "loans.json" in docs
+             else {l: 0 for l in LOAN_LANGS})
 
     # Across documents: an Arabizi word is never labelled as one other
     # language alone, and a function word is never a name.
@@ -333,6 +392,8 @@ def main(argv=None):
     print("arabizi_words.json")
     for k in ARABIZI_MEMBERS:
         print(f"  {k:<22} {len(az[k]):>5}")
+    print("loans.json")
+    print("  " + "   ".join(f"{l} {loans[l]:>4}" for l in LOAN_LANGS))
     print("social.json")
     print(f"  html_entities {social[0]:>5}   line_break_tags {social[1]:>3}")
     shared = sorted(w for w in set(owner) | az["words"] if w in names["latin"])

@@ -16,6 +16,7 @@ std::string_view groups_json() noexcept;
 std::string_view gazetteer_json() noexcept;
 std::string_view latin_words_json() noexcept;
 std::string_view arabizi_words_json() noexcept;
+std::string_view loans_json() noexcept;
 std::string_view social_json() noexcept;
 
 }  // namespace kelvora::embedded

@@ -145,14 +145,27 @@ TokenKind kind_of(const Token& t) {
 
 // Lexicon analysis of an Arabic-script word: the word as written if it is a key; otherwise
 // one search, with the clitic and affix stripping of word analysis, among the folded keys, so
-// that spelling variants find their word (مدرسه, بزااااف, احمد).
+// that spelling variants find their word (مدرسه, بزااااف, احمد); and when that finds nothing,
+// the same search among the keys as written.
 TokenAnalysis analyze_arabic(const Vocabulary& v, std::string_view word, std::string_view folded,
                              const AnalysisConfig& config) {
   TokenAnalysis a = analyze_senses(v.lexicon, word, config.disable_lexicon, /*disable_morphology=*/true);
   if (!a.entries.empty() || config.disable_lexicon) return a;
   if (folded.empty()) return a;
   TokenAnalysis b = analyze_senses(v.folded_lexicon, folded, false, config.disable_morphology);
-  if (b.entries.empty()) return a;
+  if (b.entries.empty()) {
+    // The fold merges the article's lam with a word's own (اللايف, الليل, فاللعب): such a word
+    // is found as written, behind its clitics.
+    if (folded != word && !config.disable_morphology) {
+      TokenAnalysis c = analyze_senses(v.lexicon, word, false, false);
+      // An interjection takes no article: اللول is "the first", not the article and lol.
+      const bool article = c.stem && c.stem->stripped_prefix && c.stem->stripped_prefix->ends_with("ال");
+      const bool interjection = std::all_of(c.entries.begin(), c.entries.end(),
+                                            [](const Entry& e) { return e.category == "slang_fillers"; });
+      if (!c.entries.empty() && !(article && interjection)) return c;
+    }
+    return a;
+  }
   a.entries = b.entries;
   const bool refolded = folded != word;
   if (b.stem) {

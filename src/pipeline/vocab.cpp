@@ -330,6 +330,12 @@ void build_lexicons(Vocabulary& v, const VocabularySources& sources) {
     lexicon().for_each([&](std::string_view key, std::span<const Entry> entries) {
       merged.emplace(std::string(key), std::vector<Entry>(entries.begin(), entries.end()));
     });
+    // The pipeline's own loanwords in Arabic script, beside the built-in lexicon: keys that
+    // it lacks (its own keys win).
+    const Lexicon loans = parse_user_lexicon(Document{"loans.json", std::string(embedded::loans_json())});
+    loans.for_each([&](std::string_view key, std::span<const Entry> entries) {
+      merged.emplace(std::string(key), std::vector<Entry>(entries.begin(), entries.end()));
+    });
   }
   for (const Document& doc : sources.lexicons) {
     const Lexicon user = parse_user_lexicon(doc);

@@ -345,6 +345,22 @@ def test_user_lexicon_adds_and_replaces_keys():
     alone = Pipeline(USER_LEXICON, replace_lexicon=True)
     assert alone.lookup("الحانوت")["entries"] == []
     assert alone.lookup("ولفة")["entries"]
+    # The pipeline's own Arabic-script loanwords come with the built-in lexicon, and go with it.
+    assert kelvora.lookup("كومنتير")["entries"] == []
+    assert [(e["lang"], e["latin_word"]) for e in PIPELINE.lookup("الكومنتير")["entries"]] == [
+        ("fr", "commentaire")]
+    assert alone.lookup("كومنتير")["entries"] == []
+
+
+def test_article_before_a_word_that_opens_with_lam():
+    # The fold merges the two lams of اللعب; the word is still found behind its article, as the
+    # module finds it, in both languages.
+    for word in ("الليل", "اللعب", "فاللايف"):
+        assert PIPELINE.lookup(word)["entries"] == kelvora.lookup(word)["entries"], word
+    tokens = PIPELINE.run_codeswitch("شفت اللايف ديالها")["tokens"]
+    assert [t["lang"] for t in tokens] == ["darija", "en", "darija"]
+    # An interjection takes no article: اللول is "the first", not lol.
+    assert PIPELINE.lookup("اللول")["entries"] == []
 
 
 def test_user_names_in_both_scripts(tmp_path):

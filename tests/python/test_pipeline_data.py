@@ -15,7 +15,7 @@ import pytest
 REPO_ROOT = Path(__file__).resolve().parents[2]
 CHECKER = REPO_ROOT / "tools" / "check_pipeline_data.py"
 DATA = REPO_ROOT / "data" / "pipeline"
-FILES = ["gazetteer.json", "latin_words.json", "arabizi_words.json", "social.json"]
+FILES = ["gazetteer.json", "latin_words.json", "arabizi_words.json", "loans.json", "social.json"]
 
 
 def run(*args):
@@ -82,6 +82,32 @@ FAULTS = [
     ("arabizi_words.json", ["words"], "Wach", "not lower-case ASCII letters and digits"),
     ("arabizi_words.json", ["function_words"], "zzzq", "'zzzq' is not in words"),
 ]
+
+
+def sense(lang="fr", latin_word="style", prob=100.0, category="clothing_fashion"):
+    return {"lang": lang, "latin_word": latin_word, "prob": prob, "category": category}
+
+
+LOAN_FAULTS = [
+    # (key, senses, words the report must contain)
+    ("فيديو", [sense(latin_word="vidéo", category="technology_digital")], "is a key of data/master.json"),
+    ("ستيل", [sense(lang="darija")], "lang must be one of fr, en, es"),
+    ("ستيل", [sense(category="style")], "category 'style' is none of the lexicon's"),
+    ("ستيل", [sense(prob=50.0)], "prob must be 100.0"),
+    ("ستيل", [sense(latin_word=None)], "latin_word must be the source word"),
+    ("style", [sense()], "not written in Arabic letters alone"),
+]
+
+
+@pytest.mark.parametrize("key, senses, message", LOAN_FAULTS,
+                         ids=[f"loans:{f[0]}:{f[2][:20]}" for f in LOAN_FAULTS])
+def test_one_bad_loan_is_named(docs_dir, key, senses, message):
+    doc = load("loans.json")
+    doc[key] = senses
+    (docs_dir / "loans.json").write_text(dump(dict(sorted(doc.items()))), encoding="utf-8")
+    result = run("--dir", docs_dir)
+    assert result.returncode == 1
+    assert message in result.stdout, result.stdout
 
 
 @pytest.mark.parametrize("name, path, value, message", FAULTS,
