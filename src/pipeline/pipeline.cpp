@@ -155,8 +155,8 @@ TokenAnalysis analyze_arabic(const Vocabulary& v, std::string_view word, std::st
   TokenAnalysis b = analyze_senses(v.folded_lexicon, folded, false, config.disable_morphology);
   if (b.entries.empty()) {
     // The fold merges the article's lam with a word's own (اللايف, الليل, فاللعب): such a word
-    // is found as written, behind its clitics.
-    if (folded != word && !config.disable_morphology) {
+    // is found as written, behind its clitics. Only a word written with two lams is asked.
+    if (!config.disable_morphology && word.find("\u0644\u0644") != std::string_view::npos) {
       TokenAnalysis c = analyze_senses(v.lexicon, word, false, false);
       // An interjection takes no article: اللول is "the first", not the article and lol.
       const bool article = c.stem && c.stem->stripped_prefix && c.stem->stripped_prefix->ends_with("ال");
