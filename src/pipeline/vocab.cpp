@@ -330,9 +330,10 @@ void build_lexicons(Vocabulary& v, const VocabularySources& sources) {
     lexicon().for_each([&](std::string_view key, std::span<const Entry> entries) {
       merged.emplace(std::string(key), std::vector<Entry>(entries.begin(), entries.end()));
     });
-    // The pipeline's own loanwords in Arabic script, beside the built-in lexicon: keys that
-    // it lacks (its own keys win).
-    const Lexicon loans = parse_user_lexicon(Document{"loans.json", std::string(embedded::loans_json())});
+    // The pipeline's own loanwords in Arabic script, beside the built-in lexicon: only keys
+    // that the lexicon lacks (the lexicon's senses of a key win).
+    const Lexicon loans =
+        parse_user_lexicon(Document{"loans.json", std::string(embedded::loans_json())});
     loans.for_each([&](std::string_view key, std::span<const Entry> entries) {
       merged.emplace(std::string(key), std::vector<Entry>(entries.begin(), entries.end()));
     });

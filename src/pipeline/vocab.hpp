@@ -1,6 +1,7 @@
-// The vocabularies of the pipeline: the lexicon (built-in, a user's documents added or in its
-// place), names in both scripts, the common words of French, English and Spanish in Latin
-// letters, common Arabizi words, the words that are never names, and the HTML entities.
+// The vocabularies of the pipeline: the lexicon (built-in with the pipeline's own loanwords,
+// a user's documents added or in its place), names in both scripts, the common words of
+// French, English and Spanish in Latin letters, common Arabizi words, the words that are never
+// names, and the HTML entities.
 //
 // A Vocabulary is built once from document texts and is immutable afterwards, so any number of
 // threads may read it. A document that cannot be read raises DocumentError naming the document,
