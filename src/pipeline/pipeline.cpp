@@ -130,7 +130,8 @@ std::string_view latin_semantic_word(std::string_view folded) noexcept {
 bool unit_needs_number(std::string_view folded) noexcept { return folded == "min" || folded == "mad"; }
 
 bool is_digits(std::string_view s) noexcept {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !s.empty() &&
+         std::all_of(s.begin(), s.end(), [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); });
 }
 
 TokenKind kind_of(const Token& t) {
@@ -861,10 +862,9 @@ bool is_organisation_word(std::string_view folded) {
 // The article, alone or behind a one-letter clitic (الشارع, فالشارع, للشارع), as written: the
 // fold merges the two lams of للشارع.
 bool starts_with_article(std::string_view word) noexcept {
-  for (std::string_view p : {"ال"sv, "وال"sv, "فال"sv, "بال"sv, "كال"sv, "لل"sv}) {
-    if (starts_with_bytes(word, p)) return true;
-  }
-  return false;
+  return std::any_of(kArabicPrefixRows.begin(), kArabicPrefixRows.end(), [&](const ArabicPrefix& row) {
+    return (row.with_article || row.text == "لل") && starts_with_bytes(word, row.text);
+  });
 }
 
 bool is_definite(std::string_view folded) noexcept {
@@ -1267,11 +1267,11 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       const std::string_view key = keys[i];
       std::size_t most = v.name_head_tokens(key);
       if (a.tokens[i].latin) return most;
-      for (std::string_view p : kArabicPrefixes) {
-        if (!starts_with_bytes(key, p)) continue;
-        const std::string_view rest = key.substr(p.size());
+      for (const ArabicPrefix& row : kArabicPrefixRows) {
+        if (!starts_with_bytes(key, row.text)) continue;
+        const std::string_view rest = key.substr(row.text.size());
         most = std::max(most, v.name_head_tokens(rest));
-        if (!p.ends_with("ال")) most = std::max(most, v.name_head_tokens("ال", rest));
+        if (!row.with_article) most = std::max(most, v.name_head_tokens("ال", rest));
       }
       return most;
     };
@@ -1329,12 +1329,12 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         if (const std::uint8_t* kinds = v.find_name(joined)) hit.kinds = *kinds;
         if (!hit.kinds && !a.tokens[i].latin) {
           // فالدار البيضاء: a clitic on the first word.
-          for (std::string_view p : kArabicPrefixes) {
-            if (!starts_with_bytes(joined, p)) continue;
-            const std::string_view rest = std::string_view(joined).substr(p.size());
+          for (const ArabicPrefix& row : kArabicPrefixRows) {
+            if (!starts_with_bytes(joined, row.text)) continue;
+            const std::string_view rest = std::string_view(joined).substr(row.text.size());
             if (const std::uint8_t* kinds = v.find_name(rest)) {
               hit.kinds = *kinds;
-            } else if (!p.ends_with("ال")) {
+            } else if (!row.with_article) {
               if (const std::uint8_t* with_article = v.find_name_with_article(rest)) hit.kinds = *with_article;
             }
             if (hit.kinds) break;

@@ -217,7 +217,7 @@ struct Vocabulary {
     if (written.find("\u0640") != std::string_view::npos) {
       std::string plain(written);
       for (std::size_t at; (at = plain.find("\u0640")) != std::string::npos;) plain.erase(at, 2);
-      if (plain != written && is_function_word(plain, folded)) return true;
+      if (is_function_word(plain, folded)) return true;
     }
     // The conjunctions و and ف glue to the next word: وعلى, فيه and ومن are function words too.
     // Only the written form is asked, so that وعلي (and Ali) stays a name.

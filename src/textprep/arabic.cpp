@@ -44,7 +44,8 @@ constexpr char32_t map_char(char32_t cp) noexcept {
   }
 }
 
-// Where the collapser writes: UTF-8 into a std::string, its length counted in bytes.
+// Where the collapser writes: UTF-8 into a std::string, or code points one per unit into a
+// caller's buffer. Both count their length in their own units.
 class Utf8Sink {
  public:
   explicit Utf8Sink(std::string& out) : out_(out) {}
@@ -54,6 +55,19 @@ class Utf8Sink {
 
  private:
   std::string& out_;
+};
+
+template <class Unit>
+class UnitSink {
+ public:
+  explicit UnitSink(Unit* out) noexcept : out_(out) {}
+  std::size_t size() const noexcept { return n_; }
+  void append(char32_t cp) noexcept { out_[n_++] = static_cast<Unit>(cp); }
+  void resize(std::size_t n) noexcept { n_ = n; }
+
+ private:
+  Unit* out_;
+  std::size_t n_ = 0;
 };
 
 // Stage 2 as a streaming state machine, so that stage 1 can feed it one code point at a time
@@ -68,9 +82,12 @@ class Collapser {
   // Appends to out; what out held before is left alone and counts for nothing.
   explicit Collapser(Sink out) : out_(out), base_(out_.size()), kept_(out_.size()) {}
 
-  void push(char32_t cp) {
-    if (have_last_ && cp == last_ && (cp == kSpace || is_collapsible(cp))) return;
-    const bool white = is_white_space(cp);
+  void push(char32_t cp) { push(cp, cp == kSpace || is_collapsible(cp), is_white_space(cp)); }
+
+  // The same for a code point its caller has classified already: whether a run of it shrinks
+  // to one, and whether it is white space.
+  void push(char32_t cp, bool collapses, bool white) {
+    if (have_last_ && cp == last_ && collapses) return;
     if (white && out_.size() == base_) return;  // leading white space
     out_.append(cp);
     last_ = cp;
@@ -106,41 +123,26 @@ constexpr std::array<char32_t, 0x100> kArabicBlock = [] {
   return table;
 }();
 
-// Stage 1 feeding stage 2, over code points one per unit: the Collapser's rules, with ASCII
-// and the Arabic block classified without the general property tests.
+// Stage 1 feeding stage 2 with one code point; ASCII and the Arabic block are classified
+// without the general property tests.
+template <class Sink>
+void feed(Collapser<Sink>& collapser, char32_t cp) {
+  if (cp < 0x80) {
+    collapser.push(cp, cp == kSpace, cp == kSpace || (cp >= 0x09 && cp <= 0x0D));
+  } else if (cp >= 0x0600 && cp < 0x0700) {
+    const char32_t row = kArabicBlock[cp - 0x0600];
+    if (row != 0) collapser.push(row & ~kCollapses, (row & kCollapses) != 0, false);
+  } else if (!is_dropped(cp)) {
+    collapser.push(map_char(cp));
+  }
+}
+
+// Both stages over code points one per unit.
 template <class Unit>
 std::size_t normalize_units(const Unit* in, std::size_t n, Unit* out) {
-  std::size_t written = 0;
-  std::size_t kept = 0;  // length up to the last non-white-space code point
-  char32_t last = 0;
-  bool have_last = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t cp = in[i];
-    bool collapses;
-    bool white;
-    if (cp < 0x80) {
-      collapses = cp == kSpace;
-      white = collapses || (cp >= 0x09 && cp <= 0x0D);
-    } else if (cp >= 0x0600 && cp < 0x0700) {
-      const char32_t row = kArabicBlock[cp - 0x0600];
-      if (row == 0) continue;
-      cp = row & ~kCollapses;
-      collapses = (row & kCollapses) != 0;
-      white = false;
-    } else {
-      if (is_dropped(cp)) continue;
-      cp = map_char(cp);
-      collapses = is_collapsible(cp);
-      white = is_white_space(cp);
-    }
-    if (have_last && cp == last && collapses) continue;
-    if (white && written == 0) continue;  // leading white space
-    out[written++] = static_cast<Unit>(cp);
-    last = cp;
-    have_last = true;
-    if (!white) kept = written;
-  }
-  return kept;
+  Collapser<UnitSink<Unit>> collapser{UnitSink<Unit>(out)};
+  for (std::size_t i = 0; i < n; ++i) feed(collapser, in[i]);
+  return collapser.finish();
 }
 
 }  // namespace
@@ -150,11 +152,7 @@ std::string normalize_arabic(std::string_view text) {
   out.reserve(text.size());
   Collapser<Utf8Sink> collapser{Utf8Sink(out)};
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    const char32_t cp = decode_one(text, pos);
-    if (is_dropped(cp)) continue;
-    collapser.push(map_char(cp));
-  }
+  while (pos < text.size()) feed(collapser, decode_one(text, pos));
   collapser.finish();
   return out;
 }
