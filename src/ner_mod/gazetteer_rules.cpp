@@ -3,34 +3,29 @@
 
 #include "ner_mod/rules.hpp"
 #include "ner_mod/vocabulary.hpp"
-#include "router/route_phrase.hpp"
 
 namespace kelvora::ner {
 
 namespace {
-
-inline bool is_first_name_token(const NameGazetteer& g, const TokenAnalysis& t) {
-  return is_first_name(g, t.token, base_form(t));
-}
 
 // Multi-word places are at most this many tokens long.
 constexpr std::size_t kLongestPlaceRun = 4;
 
 }  // namespace
 
-void apply_first_name_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
+void apply_first_name_rule(Tokens tokens, Facts facts, Candidates candidates,
                            std::uint32_t& counter) {
   const std::size_t n = tokens.size();
   std::size_t i = 0;
   while (i < n) {
-    if (candidates[i].labelled() || !is_first_name_token(g, tokens[i])) {
+    if (candidates[i].labelled() || !(facts[i] & kFirstNameToken)) {
       ++i;
       continue;
     }
     candidates[i].set(label::kPerson, 0.7, counter);
     std::size_t next = i + 1;
     // A second name joins the first one, unless the conjunction makes it a second person.
-    if (next < n && !candidates[next].labelled() && is_first_name_token(g, tokens[next]) &&
+    if (next < n && !candidates[next].labelled() && (facts[next] & kFirstNameToken) &&
         !std::string_view(tokens[next].token).starts_with(kConjunction)) {
       candidates[next].set(label::kPerson, 0.7, counter);
       next = i + 2;
@@ -40,7 +35,7 @@ void apply_first_name_rule(const NameGazetteer& g, Tokens tokens, Candidates can
   }
 }
 
-void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
+void apply_place_rule(const NameGazetteer& g, Tokens tokens, Facts facts, Candidates candidates,
                       std::uint32_t& counter) {
   const std::size_t n = tokens.size();
   std::string joined;  // reused for every multi-word probe
@@ -50,7 +45,7 @@ void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidat
       ++i;
       continue;
     }
-    if (is_place(g, tokens[i].token) || (tokens[i].stem && is_place(g, base_form(tokens[i])))) {
+    if (facts[i] & kPlaceToken) {
       candidates[i].set(label::kLoc, 0.7, counter);
       ++counter;
       ++i;
@@ -88,26 +83,42 @@ void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidat
   }
 }
 
-void apply_group_rule(const GroupGazetteer& g, Tokens tokens, Candidates candidates,
-                      std::uint32_t& counter) {
+void apply_group_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (candidates[i].labelled()) continue;
-    if (is_group_word(g, tokens[i].token) ||
-        (tokens[i].stem && is_group_word(g, base_form(tokens[i])))) {
+    if (facts[i] & kGroupToken) {
       candidates[i].set(label::kMisc, 0.8, counter);
       ++counter;
     }
   }
 }
 
+// On a gazetteer of the caller's: the facts come from it and the built-in trigger tables.
+void apply_first_name_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
+                           std::uint32_t& counter) {
+  const RuleWords words(g, GroupGazetteer{});
+  apply_first_name_rule(tokens, token_facts(words, tokens), candidates, counter);
+}
+void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
+                      std::uint32_t& counter) {
+  const RuleWords words(g, GroupGazetteer{});
+  apply_place_rule(g, tokens, token_facts(words, tokens), candidates, counter);
+}
+void apply_group_rule(const GroupGazetteer& g, Tokens tokens, Candidates candidates,
+                      std::uint32_t& counter) {
+  const RuleWords words(NameGazetteer{}, g);
+  apply_group_rule(tokens, token_facts(words, tokens), candidates, counter);
+}
+
 void apply_first_name_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_first_name_rule(name_gazetteer(), tokens, candidates, counter);
+  apply_first_name_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
 }
 void apply_place_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_place_rule(name_gazetteer(), tokens, candidates, counter);
+  apply_place_rule(name_gazetteer(), tokens, token_facts(rule_words(), tokens), candidates,
+                   counter);
 }
 void apply_group_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_group_rule(group_gazetteer(), tokens, candidates, counter);
+  apply_group_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
 }
 
 }  // namespace kelvora::ner

@@ -50,15 +50,16 @@ void merge_semantic_spans(Candidates candidates) noexcept {
 }
 
 void apply_rule_stages(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  const std::vector<std::uint32_t> facts = token_facts(rule_words(), tokens);
   // Earlier stages win: later ones mostly label only tokens that are still free.
-  apply_title_rule(tokens, candidates, counter);
-  apply_street_rule(tokens, candidates, counter);
-  apply_org_rule(tokens, candidates, counter);
-  apply_facility_rule(tokens, candidates, counter);
-  apply_event_rule(tokens, candidates, counter);
-  apply_first_name_rule(tokens, candidates, counter);
-  apply_place_rule(tokens, candidates, counter);
-  apply_group_rule(tokens, candidates, counter);
+  apply_title_rule(tokens, facts, candidates, counter);
+  apply_street_rule(tokens, facts, candidates, counter);
+  apply_org_rule(tokens, facts, candidates, counter);
+  apply_facility_rule(tokens, facts, candidates, counter);
+  apply_event_rule(tokens, facts, candidates, counter);
+  apply_first_name_rule(tokens, facts, candidates, counter);
+  apply_place_rule(name_gazetteer(), tokens, facts, candidates, counter);
+  apply_group_rule(tokens, facts, candidates, counter);
 }
 
 std::vector<Entity> build_entities(Tokens tokens, std::span<const EntityCandidate> candidates) {

@@ -16,6 +16,7 @@
 
 #include "ner_mod/gazetteer.hpp"
 #include "ner_mod/ner.hpp"
+#include "ner_mod/rule_words.hpp"
 #include "router/word_analysis.hpp"
 #include "semantics/semantic_tag.hpp"
 
@@ -78,14 +79,27 @@ void apply_semantic_stage(Tokens tokens, Candidates candidates, std::uint32_t& c
 // Neighbours with the same semantic label join the span of the first of their run.
 void merge_semantic_spans(Candidates candidates) noexcept;
 
-// The trigger-word rules.
+// The trigger-word and gazetteer rules. Each takes the tokens' facts (rule_words.hpp), worked
+// out once for all the rules of a phrase; without them, a rule works them out itself from the
+// built-in tables (or from the gazetteer given).
+void apply_title_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);
+void apply_street_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);
+void apply_org_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);
+void apply_facility_rule(Tokens tokens, Facts facts, Candidates candidates,
+                         std::uint32_t& counter);
+void apply_event_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);
+void apply_first_name_rule(Tokens tokens, Facts facts, Candidates candidates,
+                           std::uint32_t& counter);
+// The gazetteer gives the places of several words; the facts, those of one.
+void apply_place_rule(const NameGazetteer& g, Tokens tokens, Facts facts, Candidates candidates,
+                      std::uint32_t& counter);
+void apply_group_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);
+
 void apply_title_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
 void apply_street_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
 void apply_org_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
 void apply_facility_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
 void apply_event_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
-
-// The gazetteer rules, on a given gazetteer or on the built-in one.
 void apply_first_name_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
                            std::uint32_t& counter);
 void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
@@ -96,7 +110,7 @@ void apply_first_name_rule(Tokens tokens, Candidates candidates, std::uint32_t& 
 void apply_place_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
 void apply_group_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
 
-// The eight rule stages in their fixed order.
+// The eight rule stages in their fixed order, on the built-in tables and gazetteers.
 void apply_rule_stages(Tokens tokens, Candidates candidates, std::uint32_t& counter);
 
 // Runs of tokens with the same label and span id, as entities in token order.

@@ -5,8 +5,6 @@
 #include <algorithm>
 
 #include "ner_mod/rules.hpp"
-#include "ner_mod/vocabulary.hpp"
-#include "router/route_phrase.hpp"
 
 namespace kelvora::ner {
 
@@ -33,25 +31,22 @@ inline bool street_may_take(const EntityCandidate& c) noexcept {
   return !c.labelled() || *c.label == label::kCardinal || *c.label == label::kDecimal;
 }
 
-using TriggerTest = bool (*)(const TokenAnalysis&) noexcept;
-
 // A free follower of a facility word: organisation words stop it, other facility words do not.
-inline bool facility_takes(Tokens tokens, Candidates candidates, std::size_t j) noexcept {
-  return j < tokens.size() && !is_boundary_word(tokens[j].token) &&
-         !candidates[j].labelled() && !is_org_trigger(tokens[j]);
+inline bool facility_takes(Facts facts, Candidates candidates, std::size_t j) noexcept {
+  return j < facts.size() && !(facts[j] & (kBoundaryToken | kOrgToken)) &&
+         !candidates[j].labelled();
 }
 
 // The organisation and event rules differ only in their trigger and label.
-void apply_two_follower_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter,
-                             TriggerTest is_trigger, std::string_view lbl) {
-  const std::size_t n = tokens.size();
+void apply_two_follower_rule(Facts facts, Candidates candidates, std::uint32_t& counter,
+                             std::uint32_t trigger, std::string_view lbl) {
+  const std::size_t n = facts.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (candidates[i].labelled() || !is_trigger(tokens[i])) continue;
+    if (candidates[i].labelled() || !(facts[i] & trigger)) continue;
     const std::uint32_t g = counter;
     candidates[i].set(lbl, 0.85, g);
     const auto free_follower = [&](std::size_t j) {
-      return j < n && !is_boundary_word(tokens[j].token) && !candidates[j].labelled() &&
-             !is_trigger(tokens[j]);
+      return j < n && !(facts[j] & (kBoundaryToken | trigger)) && !candidates[j].labelled();
     };
     if (!free_follower(i + 1)) {
       candidates[i].reset();
@@ -65,10 +60,10 @@ void apply_two_follower_rule(Tokens tokens, Candidates candidates, std::uint32_t
 
 }  // namespace
 
-void apply_title_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+void apply_title_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter) {
   const std::size_t n = tokens.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (candidates[i].labelled() || !is_title_trigger(tokens[i])) continue;
+    if (candidates[i].labelled() || !(facts[i] & kTitleToken)) continue;
     const std::uint32_t g = counter;
     candidates[i].set(label::kPerson, 0.9, g);
     if (i + 1 == n) {
@@ -80,11 +75,10 @@ void apply_title_rule(Tokens tokens, Candidates candidates, std::uint32_t& count
     std::size_t j = i + 1;
     const std::size_t end = std::min(i + 5, n);
     while (j < end) {
-      const TokenAnalysis& t = tokens[j];
-      if (is_boundary_word(t.token) || is_title_trigger(t)) break;
+      if (facts[j] & (kBoundaryToken | kTitleToken)) break;
       if (!title_may_take(candidates[j])) break;
       candidates[j].set(label::kPerson, 0.8, g);
-      if (!is_name_connector(t.token)) {
+      if (!(facts[j] & kConnectorToken)) {
         last = j;
         if (++names == 2) {
           ++j;
@@ -105,10 +99,10 @@ void apply_title_rule(Tokens tokens, Candidates candidates, std::uint32_t& count
   }
 }
 
-void apply_street_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+void apply_street_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter) {
   const std::size_t n = tokens.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (!is_street_trigger(tokens[i])) continue;
+    if (!(facts[i] & kStreetToken)) continue;
     EntityCandidate& trigger = candidates[i];
     std::uint32_t g;
     if (!trigger.labelled()) {
@@ -125,8 +119,7 @@ void apply_street_rule(Tokens tokens, Candidates candidates, std::uint32_t& coun
       continue;
     }
     const auto takes = [&](std::size_t k) {
-      return !is_boundary_word(tokens[k].token) && !is_street_trigger(tokens[k]) &&
-             street_may_take(candidates[k]);
+      return !(facts[k] & (kBoundaryToken | kStreetToken)) && street_may_take(candidates[k]);
     };
     const std::size_t j = i + 1;
     if (j == n || !takes(j)) {
@@ -142,36 +135,35 @@ void apply_street_rule(Tokens tokens, Candidates candidates, std::uint32_t& coun
   }
 }
 
-void apply_org_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_two_follower_rule(tokens, candidates, counter, is_org_trigger, label::kOrg);
+void apply_org_rule(Tokens, Facts facts, Candidates candidates, std::uint32_t& counter) {
+  apply_two_follower_rule(facts, candidates, counter, kOrgToken, label::kOrg);
 }
 
-void apply_event_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_two_follower_rule(tokens, candidates, counter, is_event_trigger, label::kEvent);
+void apply_event_rule(Tokens, Facts facts, Candidates candidates, std::uint32_t& counter) {
+  apply_two_follower_rule(facts, candidates, counter, kEventToken, label::kEvent);
 }
 
-void apply_facility_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+void apply_facility_rule(Tokens tokens, Facts facts, Candidates candidates,
+                         std::uint32_t& counter) {
   const std::size_t n = tokens.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (candidates[i].labelled() || !is_facility_trigger(tokens[i])) continue;
+    if (candidates[i].labelled() || !(facts[i] & kFacilityToken)) continue;
     const std::uint32_t g = counter;
-    const bool institution = is_institution_trigger(tokens[i]);
-    const bool affixed = tokens[i].token != base_form(tokens[i]);
     candidates[i].set(label::kFacility, 0.85, g);
     std::size_t last = i;
-    if (facility_takes(tokens, candidates, i + 1)) {
+    if (facility_takes(facts, candidates, i + 1)) {
       candidates[i + 1].set(label::kFacility, 0.75, g);
       last = i + 1;
-      if (facility_takes(tokens, candidates, i + 2)) {
+      if (facility_takes(facts, candidates, i + 2)) {
         candidates[i + 2].set(label::kFacility, 0.75, g);
         last = i + 2;
       }
     }
     if (last > i) {
-      if (institution) {
+      if (facts[i] & kInstitutionToken) {
         bool qualified = false;
         for (std::size_t k = i + 1; k <= last && !qualified; ++k) {
-          qualified = is_org_qualifier(tokens[k].token) || is_org_qualifier(base_form(tokens[k]));
+          qualified = facts[k] & kQualifierToken;
         }
         if (qualified) {
           for (std::size_t k = i; k <= last; ++k) {
@@ -184,12 +176,28 @@ void apply_facility_rule(Tokens tokens, Candidates candidates, std::uint32_t& co
     }
     // A lone facility word is kept when it is plainly a place reference: a clitic was
     // stripped from it, or a preposition of place stands before it.
-    if (affixed || follows_locative_preposition(tokens, i)) {
+    if ((facts[i] & kAffixedToken) || (i > 0 && (facts[i - 1] & kLocativeToken))) {
       ++counter;
     } else {
       candidates[i].reset();
     }
   }
+}
+
+void apply_title_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  apply_title_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
+}
+void apply_street_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  apply_street_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
+}
+void apply_org_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  apply_org_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
+}
+void apply_event_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  apply_event_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
+}
+void apply_facility_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  apply_facility_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
 }
 
 }  // namespace kelvora::ner

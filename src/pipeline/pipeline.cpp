@@ -1202,6 +1202,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
   ner::apply_semantic_stage(rule_tokens, c, counter);
   ner::merge_semantic_spans(c);
   if (!disable_ner_triggers) {
+    const std::vector<std::uint32_t> facts = ner::token_facts(ner::rule_words(), rule_tokens);
     std::vector<std::string> owned(n);
     std::vector<std::string_view> keys(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -1367,17 +1368,17 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       const std::size_t len = free && !keys[i].empty() ? match_several(i) : 0;
       i += len ? len : 1;
     }
-    ner::apply_title_rule(rule_tokens, c, counter);
+    ner::apply_title_rule(rule_tokens, facts, c, counter);
     // The street rule lets go of a street word whose next word is labelled already, even when
     // the two are one listed name (الحي المحمدي, حي الفتح): such words get their label back.
     std::vector<ner::EntityCandidate> before_street;
     for (std::size_t k = 0; k < n; ++k) {
-      if (listed[k] && ner::is_street_trigger(rule_tokens[k])) {
+      if (listed[k] && (facts[k] & ner::kStreetToken)) {
         before_street.assign(c.begin(), c.end());
         break;
       }
     }
-    ner::apply_street_rule(rule_tokens, c, counter);
+    ner::apply_street_rule(rule_tokens, facts, c, counter);
     if (!before_street.empty()) {
       for (std::size_t k = 0; k < n; ++k) {
         if (listed[k] && !c[k].labelled()) c[k] = before_street[k];
@@ -1390,8 +1391,8 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       // (The street rule has let go of a street word before a name the lists labelled.)
       if (c[i].labelled() || !c[i + 1].labelled() || !several[i + 1] || a.tokens[i].latin) continue;
       const std::string_view named = *c[i + 1].label;
-      const bool street = ner::is_street_trigger(rule_tokens[i]);
-      const bool building = !street && named == ner::label::kPerson && ner::is_facility_trigger(rule_tokens[i]);
+      const bool street = facts[i] & ner::kStreetToken;
+      const bool building = !street && named == ner::label::kPerson && (facts[i] & ner::kFacilityToken);
       if (!(street && (named == ner::label::kPerson || named == ner::label::kOrg)) && !building) continue;
       const std::string_view label = street ? ner::label::kLoc : ner::label::kFacility;
       const std::uint32_t span = c[i + 1].span_id;
@@ -1410,7 +1411,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       const std::uint32_t span = c[i].span_id;
       for (std::size_t k = i; k < n && c[k].labelled() && c[k].span_id == span; ++k) c[k].reset();
     }
-    ner::apply_org_rule(rule_tokens, c, counter);
+    ner::apply_org_rule(rule_tokens, facts, c, counter);
     // More organisation words, each followed by the definite words or known names of the name
     // (حزب التحرير الإسلامي, مجلس النواب, جريدة هسبريس); "a nice team" (فريق زوين) is none, and
     // a person after the word is the person (حزب بنكيران).
@@ -1422,15 +1423,15 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       if (c[i].labelled() || a.tokens[i].latin || keys[i].empty() || !is_organisation_word(keys[i])) continue;
       std::size_t j = i + 1;
       while (j < n && j <= i + 3 && !c[j].labelled() && !keys[j].empty() && !a.tokens[j].latin &&
-             !ner::is_boundary_word(rule_tokens[j].token) && !v.is_function_word(a.tokens[j].text, keys[j]) &&
+             !(facts[j] & ner::kBoundaryToken) && !v.is_function_word(a.tokens[j].text, keys[j]) &&
              (is_definite(keys[j]) || names_organisation(keys[j])))
         ++j;
       if (j == i + 1) continue;
       for (std::size_t k = i; k < j; ++k) c[k].set(ner::label::kOrg, k == i ? 0.85 : 0.75, counter);
       ++counter;
     }
-    ner::apply_facility_rule(rule_tokens, c, counter);
-    ner::apply_event_rule(rule_tokens, c, counter);
+    ner::apply_facility_rule(rule_tokens, facts, c, counter);
+    ner::apply_event_rule(rule_tokens, facts, c, counter);
 
     // A first name behind a glued preposition in Arabizi: lhanane ("to Hanane"), fhanan ("in
     // Hanan"). Many first names are adjectives or nouns too, and l- is also the article: the
