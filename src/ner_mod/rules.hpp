@@ -79,9 +79,9 @@ void apply_semantic_stage(Tokens tokens, Candidates candidates, std::uint32_t& c
 // Neighbours with the same semantic label join the span of the first of their run.
 void merge_semantic_spans(Candidates candidates) noexcept;
 
-// The trigger-word and gazetteer rules. Each takes the tokens' facts (rule_words.hpp), worked
-// out once for all the rules of a phrase; without them, a rule works them out itself from the
-// built-in tables (or from the gazetteer given).
+// The trigger-word and gazetteer rules. Each takes the tokens' facts (rule_words.hpp, one
+// entry per token), worked out once for all the rules of a phrase; without them, a rule works
+// them out itself from the built-in tables (or from the gazetteer given).
 void apply_title_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);
 void apply_street_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);
 void apply_org_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);

@@ -140,27 +140,8 @@ bool is_institution_trigger(std::string_view text, std::string_view base) noexce
   return kInstitution.text_matches(text) || kInstitution.text_matches(base);
 }
 
-bool is_title_trigger(const TokenAnalysis& t) noexcept {
-  return is_title_trigger(t.token, base_form(t));
-}
 bool is_street_trigger(const TokenAnalysis& t) noexcept {
   return is_street_trigger(t.token, base_form(t));
-}
-bool is_org_trigger(const TokenAnalysis& t) noexcept {
-  return is_org_trigger(t.token, base_form(t));
-}
-bool is_event_trigger(const TokenAnalysis& t) noexcept {
-  return is_event_trigger(t.token, base_form(t));
-}
-bool is_facility_trigger(const TokenAnalysis& t) noexcept {
-  return is_facility_trigger(t.token, base_form(t));
-}
-bool is_institution_trigger(const TokenAnalysis& t) noexcept {
-  return is_institution_trigger(t.token, base_form(t));
-}
-
-bool follows_locative_preposition(std::span<const TokenAnalysis> tokens, std::size_t i) noexcept {
-  return i > 0 && i <= tokens.size() && in_table(tokens[i - 1].token, kLocativePrepositions);
 }
 
 bool is_org_qualifier(std::string_view word) noexcept {

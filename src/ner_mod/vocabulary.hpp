@@ -3,6 +3,10 @@
 //
 // Every table is a fixed array of views into static storage, used only as a set. All tests
 // compare UTF-8 bytes exactly (no normalization, no case folding) and never allocate.
+//
+// The tests here each answer one question about one word. The entity rules read the same
+// answers for a whole phrase at once from the listing of rule_words.hpp, which is built from
+// these tables and checked against these tests.
 #pragma once
 
 #include <array>
@@ -86,15 +90,8 @@ bool is_facility_trigger(std::string_view text, std::string_view base) noexcept;
 // Here the base form gets the article and conjunction variants too.
 bool is_institution_trigger(std::string_view text, std::string_view base) noexcept;
 
-bool is_title_trigger(const TokenAnalysis& token) noexcept;
+// The street test on a token: its text, and its base form (the matched stem, else the text).
 bool is_street_trigger(const TokenAnalysis& token) noexcept;
-bool is_org_trigger(const TokenAnalysis& token) noexcept;
-bool is_event_trigger(const TokenAnalysis& token) noexcept;
-bool is_facility_trigger(const TokenAnalysis& token) noexcept;
-bool is_institution_trigger(const TokenAnalysis& token) noexcept;
-
-// Token i - 1 exists and its text is exactly a preposition of place.
-bool follows_locative_preposition(std::span<const TokenAnalysis> tokens, std::size_t i) noexcept;
 
 // The word, with one final "ة" removed, is a qualifier with or without its article.
 bool is_org_qualifier(std::string_view word) noexcept;

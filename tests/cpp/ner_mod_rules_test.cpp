@@ -12,6 +12,7 @@
 #include "common/utf8.hpp"
 #include "ner_mod/ner.hpp"
 #include "ner_mod/rules.hpp"
+#include "ner_mod/vocabulary.hpp"
 
 namespace kelvora::ner {
 namespace {
@@ -203,6 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "FACILITY{0,1}@0.85"},
         RuleCase{"lone_after_locative_preposition", apply_facility_rule, {{"في"}, {"سوق"}},
                  "FACILITY{1}@0.85"},
+        RuleCase{"lone_two_after_locative_preposition", apply_facility_rule,
+                 {{"في"}, {"هاد"}, {"سوق"}}, ""},
+        RuleCase{"lone_after_preposition_with_article", apply_facility_rule,
+                 {{"فال"}, {"سوق"}}, ""},
         RuleCase{"lone_at_phrase_start", apply_facility_rule, {{"سوق"}}, ""},
         RuleCase{"lone_but_affixed", apply_facility_rule, {{"السوق", std::nullopt, "سوق"}},
                  "FACILITY{0}@0.85"},
@@ -257,6 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"group_words_stay_single", apply_group_rule, {{"المغربي"}, {"والعربية"}},
                  "MISC{0}@0.80; MISC{1}@0.80"}),
     case_name<RuleCase>);
+
+TEST(FacilityRule, EveryLocativePrepositionKeepsALoneFacilityWord) {
+  for (std::string_view p : kLocativePrepositions) {
+    const auto tokens = make_tokens({{std::string(p)}, {"سوق"}});
+    EXPECT_EQ(run_stage(tokens, apply_facility_rule).entities, "FACILITY{1}@0.85") << p;
+  }
+}
 
 TEST(SpanCounter, UndoneSpansDoNotUseUpAnId) {
   struct Case {

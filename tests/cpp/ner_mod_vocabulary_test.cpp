@@ -149,25 +149,6 @@ TEST(TriggerTests, TokenFormUsesMatchedStemAsBase) {
   EXPECT_TRUE(is_street_trigger(stripped));
 }
 
-TEST(LocativePreposition, OnlyTheTokenJustBefore) {
-  auto tokens_of = [](std::vector<std::string> words) {
-    std::vector<TokenAnalysis> out(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) out[i].token = words[i];
-    return out;
-  };
-  const auto a = tokens_of({"في", "سوق"});
-  EXPECT_FALSE(follows_locative_preposition(a, 0));
-  EXPECT_TRUE(follows_locative_preposition(a, 1));
-  for (std::string_view p : kLocativePrepositions) {
-    const auto t = tokens_of({std::string(p), "سوق"});
-    EXPECT_TRUE(follows_locative_preposition(t, 1)) << p;
-  }
-  const auto b = tokens_of({"في", "هاد", "سوق"});
-  EXPECT_FALSE(follows_locative_preposition(b, 2));
-  const auto c = tokens_of({"فال", "سوق"});
-  EXPECT_FALSE(follows_locative_preposition(c, 1));
-}
-
 TEST(OrgQualifier, OneFinalTaaAndOptionalArticle) {
   const WordCase cases[] = {
       {"الوطنية", true},  {"الوطني", true},  {"وطنية", true},   {"وطني", true},
