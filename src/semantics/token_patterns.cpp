@@ -210,6 +210,33 @@ bool is_digits_with_day_part(std::string_view t) noexcept {
   return false;
 }
 
+// Most tokens are plain words: ASCII letters only, or Arabic-block letters only (two bytes
+// each). Of all the patterns, only the percent words and the decade form can tag such a word,
+// and both are Arabic, so these words skip the profile pass. The Arabic-block characters that
+// a pattern reads (the three punctuation marks, the digits, the percent sign and the decimal
+// separator) send a token down the full path.
+enum class PlainWord { No, Latin, Arabic };
+
+PlainWord plain_word(std::string_view t) noexcept {
+  if (t.empty()) return PlainWord::No;
+  const auto byte = [&t](std::size_t i) { return static_cast<unsigned char>(t[i]); };
+  if (byte(0) < 0x80) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (!is_ascii_letter(byte(i))) return PlainWord::No;
+    }
+    return PlainWord::Latin;
+  }
+  if (t.size() % 2 != 0) return PlainWord::No;
+  for (std::size_t i = 0; i < t.size(); i += 2) {
+    const unsigned char b0 = byte(i);
+    const unsigned char b1 = byte(i + 1);
+    if ((b0 & 0xFC) != 0xD8 || (b1 & 0xC0) != 0x80) return PlainWord::No;
+    const char32_t cp = (char32_t(b0 & 0x1F) << 6) | (b1 & 0x3F);
+    if (is_punct_char(cp) || (cp >= 0x0660 && cp <= 0x066B)) return PlainWord::No;
+  }
+  return PlainWord::Arabic;
+}
+
 }  // namespace
 
 std::string to_ascii_digits(std::string_view s) {
@@ -243,6 +270,18 @@ bool is_year_range(std::string_view s) {
 }
 
 OptionalTag classify_token(std::string_view t) {
+  switch (plain_word(t)) {
+    case PlainWord::Latin:
+      return std::nullopt;
+    case PlainWord::Arabic: {
+      if (semantic_lists::is_one_of(semantic_lists::kPercentWords, t)) return SemanticTag::Percent;
+      Profile p;
+      p.chars = t.size() / 2;
+      return is_decade(t, p) ? OptionalTag(SemanticTag::Date) : std::nullopt;
+    }
+    case PlainWord::No:
+      break;
+  }
   const Profile p = profile_of(t);
   if (p.all_punct) return SemanticTag::Punct;  // also the empty text
   if (looks_like_email(t)) return SemanticTag::Email;
