@@ -58,6 +58,13 @@ std::string encode_utf8(std::u32string_view cps);
 
 std::size_t count_code_points(std::string_view bytes) noexcept;
 
+// Every byte is ASCII: the text's code points are its bytes.
+inline bool is_ascii(std::string_view bytes) noexcept {
+  unsigned char any = 0;
+  for (const char c : bytes) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
 // "line L column C" (1-based) of a byte offset in a document, for its error messages. Columns
 // count code points, the way an editor shows them: in an Arabic document a byte column would
 // be twice too large.

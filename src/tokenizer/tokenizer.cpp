@@ -268,6 +268,17 @@ std::vector<Token> tokens_of_spans(std::string_view utf8, const std::vector<Toke
 }
 
 std::vector<Token> tokenize(std::string_view text) {
+  if (is_ascii(text)) {
+    // ASCII text is its own code points: its bytes are tokenized in place, with no decoding.
+    const std::vector<TokenSpan> spans = token_spans(std::basic_string_view<unsigned char>(
+        reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+    std::vector<Token> out;
+    out.reserve(spans.size());
+    for (const TokenSpan& s : spans) {
+      out.push_back(Token{std::string(text.substr(s.begin, s.end - s.begin)), s.begin, s.is_punct});
+    }
+    return out;
+  }
   const DecodedText decoded = decode_with_offsets(text);
   const std::vector<TokenSpan> spans = token_spans(std::u32string_view(decoded.cps));
   std::vector<Token> out;
