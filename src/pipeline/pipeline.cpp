@@ -1178,6 +1178,20 @@ bool qualifies_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::
   });
 }
 
+// Whether the town at token i, written with the article and ending in the feminine letter
+// (الجديدة "the new", الداخلة "the inner"), is the adjective of a definite feminine noun just
+// before it: الحكومة الجديدة, السيارة الجديدة. After an indefinite noun (مدينة الجديدة,
+// إقليم الجديدة), a preposition or nothing, it is the town.
+bool adjective_of_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::size_t i) {
+  if (i == 0) return false;
+  const PipelineToken& noun = a.tokens[i - 1];
+  const PipelineToken& place = a.tokens[i];
+  const auto feminine = [](std::string_view w) { return ends_with_bytes(w, "ه") && count_code_points(w) >= 4; };
+  return noun.kind == TokenKind::Word && !noun.latin && is_definite(noun.folded) && feminine(noun.folded) &&
+         starts_with_bytes(place.folded, "ال") && feminine(place.folded) && !v.find_name(noun.folded) &&
+         !v.is_function_word(noun.text, noun.folded);
+}
+
 }  // namespace
 
 PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool disable_ner_triggers) {
@@ -1487,6 +1501,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
           hit = NameHit{};
         }
       }
+      if (hit.kinds == kPlace && !t.latin && adjective_of_noun_before(v, a, i)) hit = NameHit{};
       if (!hit.kinds && t.latin && glued_first_name(key)) hit = NameHit{kFirstName, false};
       // Amine is also "amen": in a prayer (allahoma amine, amine ya rabi) it is no name.
       if (hit.kinds && t.latin && is_amen(key) && prayer_beside(keys, i)) hit = NameHit{};

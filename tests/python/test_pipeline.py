@@ -82,6 +82,9 @@ def test_social_media_text():
     ("جا محمد وعلي", [("محمد", "PERSON"), ("وعلي", "PERSON")]),
     # A town that carries the article is not the lexicon word without it (جديدة "new").
     ("ساكن ف الجديدة", [("الجديدة", "LOC")]),
+    # ... nor the adjective of a definite feminine noun: "the new government".
+    ("الحكومة الجديدة فاشلة", []),
+    ("شباب مدينة الجديدة", [("الجديدة", "LOC")]),
     ("عاش مغرب", [("مغرب", "LOC")]),
     # آمين is "amen", though its fold is the name امين.
     ("اللهم آمين يا رب", []),
