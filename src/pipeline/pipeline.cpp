@@ -1084,11 +1084,23 @@ bool is_praised_word(std::string_view folded) {
 }
 
 // Whether the adjective-name (is_adjective_name) at token i is said of someone: it follows a
-// pronoun of the second or third person (انتي جميلة, هو سعيد, nti jamila), or it is حسن
-// "better" before من "than", opening the phrase or after a particle (ما حسن من, هو حسن بزاف
-// منو), not after a verb (جا حسن من الدار is Hassan). The first person is left out: انا كريم,
-// ana karim is how people give their name.
+// pronoun of the second or third person (انتي جميلة, هو سعيد, nti jamila), or "to be" in the
+// first or second person (كنت سعيد "I was happy", وليتي جميلة, kont sa3id), whose subject
+// cannot be the name; it comes before "very" (سعيد بزاف, karim bzaf); or it is حسن "better"
+// before من "than", opening the phrase or after a particle (ما حسن من, هو حسن بزاف منو), not
+// after a verb (جا حسن من الدار is Hassan). The first person pronoun is left out: انا كريم,
+// ana karim is how people give their name. In Latin letters a capital makes it the name.
 bool is_predicate_adjective(const PipelineAnalysis& a, std::size_t i) {
+  const auto word_at = [&a](std::size_t k) { return k < a.tokens.size() && a.tokens[k].kind == TokenKind::Word; };
+  static const FoldedSet kCopulas = folded_words(
+      {"كنت", "كنتي", "كنا", "كنتو", "نكون", "تكون", "تكوني", "نكونو", "تكونو", "غانكون", "غاتكون", "وليت",
+       "وليتي", "ولينا", "وليتو", "بقيت", "بقيتي", "بقينا", "kont", "konti", "kona", "kounti", "nkoun", "nkon",
+       "tkoun", "tkouni", "wlit", "wliti", "b9it", "b9iti"});
+  static const FoldedSet kVery = folded_words({"بزاف", "بالزاف", "جدا", "bzaf", "bzzaf", "bzf", "bezaf", "jidan"});
+  const bool name_capital = a.tokens[i].latin && a.tokens[i].capitalized;
+  if (!name_capital && ((i > 0 && word_at(i - 1) && kCopulas.contains(a.tokens[i - 1].folded)) ||
+                        (word_at(i + 1) && kVery.contains(a.tokens[i + 1].folded))))
+    return true;
   static const FoldedSet kPronouns = folded_words(
       {"انت", "انتي", "انتى", "انتا", "نتي", "نتا", "نتايا", "نتيا", "هي", "هيا", "هو", "هوا", "هما", "هوما",
        "انتما", "نتوما", "انك", "انكي", "انها", "انه", "راك", "راكي", "راه", "راها", "راهي", "nti", "nta",
@@ -1103,6 +1115,21 @@ bool is_predicate_adjective(const PipelineAnalysis& a, std::size_t i) {
   std::size_t k = i + 1;
   if (k < a.tokens.size() && kAdverbs.contains(a.tokens[k].folded)) ++k;
   return k < a.tokens.size() && a.tokens[k].kind == TokenKind::Word && starts_with_bytes(a.tokens[k].folded, "من");
+}
+
+// Whether the first name at token i is a word of a fixed phrase instead: عمر before ما is
+// "ever" (عمر ما شفت, "I never saw"), and حسن before the nouns of the prayers and praises
+// is "goodness of" (حسن الخاتمة "a good end", حسن الخلق).
+bool is_word_of_phrase(const PipelineAnalysis& a, std::size_t i) {
+  if (i + 1 >= a.tokens.size() || a.tokens[i].latin || a.tokens[i + 1].kind != TokenKind::Word) return false;
+  static const std::string kEver = fold_word("عمر");
+  static const std::string kNot = fold_word("ما");
+  static const std::string kGoodness = fold_word("حسن");
+  static const FoldedSet kNouns = folded_words({"الخاتمة", "الخلق", "الأخلاق", "الاخلاق", "الظن", "النية",
+                                                "الحظ", "المعاملة", "الاستقبال", "الجوار"});
+  const std::string_view word = a.tokens[i].folded;
+  const std::string_view next = a.tokens[i + 1].folded;
+  return (word == kEver && next == kNot) || (word == kGoodness && kNouns.contains(next));
 }
 
 // The vocative particle before a name (a hana, ya salma, يا حنان).
@@ -1665,7 +1692,8 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         ((!person_evidence(v, a, i, j) && !(several[i] && j > i)) ||
          (i == j && listed[i] && is_adjective_name(a.tokens[i].folded) &&
           ((!a.tokens[i].latin && qualifies_noun_before(v, a, i)) || praises_word_before(a, c, i) ||
-           is_predicate_adjective(a, i))))) {
+           is_predicate_adjective(a, i))) ||
+         (i == j && listed[i] && is_word_of_phrase(a, i)))) {
       for (std::size_t k = i; k <= whole; ++k) c[k].reset();
       i = whole + 1;
       continue;

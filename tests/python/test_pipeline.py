@@ -191,6 +191,14 @@ def test_social_media_text():
     # a verb before it keep the name.
     ("انتي جميلة بزاف", []),
     ("nti jamila a khti", []),
+    # ... after "to be" in the first or second person, or before "very".
+    ("كنت سعيد بزاف بهاد الخبر", []),
+    ("kont sa3id", []),
+    ("karim bzaf had rajel", []),
+    # A first name that is a word of a fixed phrase: "never", "a good end".
+    ("عمر ما شفت بحال هادشي", []),
+    ("الله يرزقنا حسن الخاتمة", []),
+    ("عمر جا البارح", [("عمر", "PERSON")]),
     ("inti jamila bzaf", []),
     ("ما حسن من بنكيران", [("بنكيران", "PERSON")]),
     ("جا حسن من الدار", [("حسن", "PERSON")]),
