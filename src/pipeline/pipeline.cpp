@@ -1075,9 +1075,9 @@ bool is_adjective_name(std::string_view folded) {
 // rabi karim, ramadan karim, 3id mbarek said.
 bool is_praised_word(std::string_view folded) {
   static const FoldedSet kWords = folded_words(
-      {"الله", "لله", "ربي", "ربنا", "مولانا", "رمضان", "عيد", "العيد", "عيدكم", "عيدك", "جمعة", "الجمعة",
+      {"الله", "لله", "ربي", "ربنا", "رب", "يارب", "مولانا", "رمضان", "عيد", "العيد", "عيدكم", "عيدك", "جمعة", "الجمعة",
        "جمعتكم", "صباح", "مساء", "نهاركم", "ليلتكم", "عامكم", "عواشر", "عواشركم", "allah", "lah", "llah",
-       "alah", "rabi", "rebbi", "rabbi", "rbi", "ramadan", "ramadane", "ramdan", "rmdan", "ramadhan", "3id",
+       "alah", "rabi", "rebbi", "rabbi", "rbi", "rab", "yarabi", "yarab", "ramadan", "ramadane", "ramdan", "rmdan", "ramadhan", "3id",
        "l3id", "aid", "eid", "3idkom", "3idek", "jom3a", "jem3a", "jomo3a", "sbah", "sba7", "msa",
        "nharkom", "3wacher", "3wacherkom", "3wachrkom"});
   return kWords.contains(folded);
@@ -1138,10 +1138,14 @@ bool is_vocative(const PipelineToken& t) {
   return t.kind == TokenKind::Word && kWords.contains(t.folded);
 }
 
-// Words after which a noun, not a name, is expected: "some", "without". (After "there is",
-// kayna hanane, a name is as likely.)
+// Words after which a noun, not a name, is expected: "some", "without", "I have" and the like
+// (3andi amal, عندي أمل "I have hope"). (After "there is", kayna hanane, and after "at", عند
+// محمد, a name is as likely.)
 bool is_noun_determiner(const PipelineToken& t) {
-  static const FoldedSet kWords = folded_words({"chi", "shi", "chy", "bla", "blach", "شي", "بلا", "بدون"});
+  static const FoldedSet kWords = folded_words(
+      {"chi", "shi", "chy", "bla", "blach", "شي", "بلا", "بدون", "عندي", "عندك", "عندو", "عندها", "عندنا",
+       "عندكم", "3ndi", "3andi", "3endi", "3ndk", "3ndek", "3andek", "3ndo", "3ando", "3ndha", "3andha", "3ndna",
+       "3andna", "3ndkom", "3andkom"});
   return t.kind == TokenKind::Word && kWords.contains(t.folded);
 }
 
@@ -1155,6 +1159,8 @@ bool praises_word_before(const PipelineAnalysis& a, std::span<const ner::EntityC
     const PipelineToken& before = a.tokens[--k];
     if (before.kind != TokenKind::Word || before.folded.empty()) return false;
     if (is_praised_word(before.folded)) return true;
+    // God called on by more than one name: يا رب يا كريم, ya rabi ya latif.
+    if (is_vocative(before)) continue;
     if (c[k].labelled() && (*c[k].label == ner::label::kDate || *c[k].label == ner::label::kEvent)) return true;
     if (c[k].labelled() && *c[k].label == ner::label::kMisc) {
       std::size_t first = k;

@@ -163,9 +163,16 @@ def test_social_media_text():
     ("traduction en anglais svp", [("anglais", "MISC")]),
     ("les marocains w les algériens", [("marocains", "MISC"), ("algériens", "MISC")]),
     ("bslama l Mina", [("Mina", "PERSON")]),
-    # After "some" or "without" such a name is the noun ("hope"), in both scripts.
+    # After "some", "without" or "I have" such a name is the noun ("hope"), in both scripts;
+    # after "at" it is the person.
     ("wach kayna chi amal", []),
     ("بلا أمل ف هاد البلاد", []),
+    ("3andi amal kbir", []),
+    ("عند محمد", [("محمد", "PERSON")]),
+    # God called on by more than one name: no person.
+    ("ya rabi ya karim", []),
+    ("يا رب يا كريم", []),
+    ("rabi m3ak a karim", [("karim", "PERSON")]),
     # A first name that is an adjective, after the noun it qualifies, is the adjective
     # ("a beautiful picture", "a happy morning"); after a verb or a kinship word it is a name.
     ("صورة جميلة بزاف", []),
