@@ -97,39 +97,4 @@ const GroupGazetteer& group_gazetteer() {
   return g;
 }
 
-static_assert(all_arabic_block_letters(kNamePrefixes) && all_arabic_block_letters(kPlacePrefixes) &&
-                  all_arabic_block_letters(kGroupPrefixes),
-              "the prefix loops skip words that do not begin with an Arabic letter");
-
-bool is_first_name(const NameGazetteer& g, std::string_view text, std::string_view base) {
-  auto test = [&g](std::string_view w) {
-    if (g.first_names.contains(w)) return true;
-    if (!may_start_with_arabic_affix(w)) return false;
-    for (std::string_view p : kNamePrefixes) {
-      if (starts_with_bytes(w, p) && g.first_names.contains(w.substr(p.size()))) return true;
-    }
-    return false;
-  };
-  return test(text) || (base != text && test(base));
-}
-
-bool is_place(const NameGazetteer& g, std::string_view word) {
-  if (g.places.contains(word)) return true;
-  if (!may_start_with_arabic_affix(word)) return false;
-  for (std::string_view p : kPlacePrefixes) {
-    if (!starts_with_bytes(word, p)) continue;
-    if (g.places_after_prefix.contains(word.substr(p.size()))) return true;
-  }
-  return false;
-}
-
-bool is_group_word(const GroupGazetteer& g, std::string_view word) {
-  if (g.any.contains(word)) return true;
-  if (!may_start_with_arabic_affix(word)) return false;
-  for (std::string_view p : kGroupPrefixes) {
-    if (starts_with_bytes(word, p) && g.any.contains(word.substr(p.size()))) return true;
-  }
-  return false;
-}
-
 }  // namespace kelvora::ner

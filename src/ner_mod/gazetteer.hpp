@@ -1,5 +1,5 @@
 // The gazetteers: first names, places, and group words (nationalities, languages, religions),
-// parsed from the embedded documents of data/ once per process, and the word tests on them.
+// parsed from the embedded documents of data/ once per process.
 //
 // Entries are used exactly as written. A document that does not have the expected shape gives
 // empty sets, silently: the rules that read them then label nothing.
@@ -40,8 +40,8 @@ class WordSet {
 struct NameGazetteer {
   WordSet first_names;
   WordSet places;
-  // The places, and every place that begins with the article also without it: after a
-  // prefix is removed, "is rest or 'ال' + rest a place?" becomes one probe with rest.
+  // The places, and every place that begins with the article also without it: what may follow
+  // a place prefix (للرباط is ل + الرباط, and also لل + رباط with the article put back).
   WordSet places_after_prefix;
   // The first words of the places written as several words, and the byte length of the
   // longest such place: a run of tokens is joined and looked up only when it could be one.
@@ -56,11 +56,11 @@ struct GroupGazetteer {
   WordSet any;  // the three together: the word tests never ask which one holds a word
 };
 
-// The prefixes each gazetteer test strips, one at most. Three lists on purpose, none of them
-// word analysis's clitic list (router/word_analysis.cpp): a first name takes only the
-// conjunction, the article and three one-letter prepositions; a place also takes the
-// prepositions fused with the article ("فال", "لل", ...); a group word takes "لال" where a
-// place takes "لل". The tests accept any prefix that works, so order never changes a result.
+// The prefixes a gazetteer word may carry, one at most (rule_words.cpp lists every entry
+// behind each of them). Three lists on purpose, none of them word analysis's clitic list
+// (router/word_analysis.cpp): a first name takes only the conjunction, the article and three
+// one-letter prepositions; a place also takes the prepositions fused with the article ("فال",
+// "لل", ...); a group word takes "لال" where a place takes "لل".
 inline constexpr std::array<std::string_view, 5> kNamePrefixes{"و", "ال", "ل", "ف", "ب"};
 inline constexpr std::array<std::string_view, 11> kPlacePrefixes{
     "لل", "فال", "بال", "وال", "كال", "مال", "ال", "ل", "ف", "ب", "و"};
@@ -82,19 +82,5 @@ GroupGazetteer load_group_gazetteer(std::string_view groups_json);
 // callers wait for it).
 const NameGazetteer& name_gazetteer();
 const GroupGazetteer& group_gazetteer();
-
-// text or base is a first name, directly or after removing one name prefix.
-bool is_first_name(const NameGazetteer& g, std::string_view text, std::string_view base);
-// The word is a place, directly, or after removing one place prefix, with or without the
-// article put back in its place.
-bool is_place(const NameGazetteer& g, std::string_view word);
-// The word is a group word, directly or after removing one group prefix (no article put back).
-bool is_group_word(const GroupGazetteer& g, std::string_view word);
-
-inline bool is_first_name(std::string_view text, std::string_view base) {
-  return is_first_name(name_gazetteer(), text, base);
-}
-inline bool is_place(std::string_view word) { return is_place(name_gazetteer(), word); }
-inline bool is_group_word(std::string_view word) { return is_group_word(group_gazetteer(), word); }
 
 }  // namespace kelvora::ner

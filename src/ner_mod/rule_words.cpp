@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/affix.hpp"
+#include "common/text_classes.hpp"
 #include "common/utf8.hpp"
 #include "ner_mod/vocabulary.hpp"
 
@@ -10,7 +11,6 @@ namespace kelvora::ner {
 
 namespace {
 
-constexpr std::string_view kOr = "أو";
 constexpr std::string_view kTaaMarbuta = "ة";
 
 }  // namespace
@@ -33,10 +33,10 @@ RuleWords::RuleWords(const NameGazetteer& names, const GroupGazetteer& groups) {
   add(kOr, boundary);
   for (std::string_view w : kStopWords) add(w, boundary);
 
-  // A trigger table is asked of the token's text with the article and conjunction variants of
-  // matches_trigger: the entry, the entry after the article or the conjunction, and an entry
-  // that carries the article without it. Of the base form it is asked exactly, except for the
-  // institution words, which take the variants there too.
+  // A trigger table is asked of the token's text with its variants: the entry, the entry after
+  // the article or the conjunction, and an entry that carries the article without it. Of the
+  // base form it is asked exactly, except for the institution words, which take the variants
+  // there too.
   const auto trigger = [this](WordTable table, WordFacts facts) {
     for (std::string_view e : table) {
       add(e, facts);
@@ -68,8 +68,8 @@ RuleWords::RuleWords(const NameGazetteer& names, const GroupGazetteer& groups) {
   exact(kNameConnectors, text(kConnectorToken));
   exact(kLocativePrepositions, text(kLocativeToken));
 
-  // is_org_qualifier drops one final taa marbuta, then looks for a qualifier with or without
-  // its article.
+  // A qualifier with or without its article, and either with a final taa marbuta (the
+  // feminine). No qualifier ends in the letter itself, so none is doubled.
   static_assert(std::ranges::none_of(kOrgQualifiers,
                                      [](std::string_view q) { return q.ends_with(kTaaMarbuta); }),
                 "a qualifier ending in the letter would match only with the letter doubled");
@@ -80,8 +80,8 @@ RuleWords::RuleWords(const NameGazetteer& names, const GroupGazetteer& groups) {
     }
   }
 
-  // The gazetteer tests strip one prefix of their own list. When nothing was stripped, the
-  // base form is the text, so a name, place or group word answers as either.
+  // A gazetteer word behind at most one prefix of its own list. It answers as the text and as
+  // the base form alike.
   for (const std::string& n : names.first_names) {
     add(n, either(kFirstNameToken));
     for (std::string_view p : kNamePrefixes) add_joined(p, n, either(kFirstNameToken));
@@ -107,7 +107,7 @@ std::uint32_t RuleWords::facts_of(std::string_view text, std::string_view base) 
   std::uint32_t f = t.as_text | (base == text ? t.as_base : word_facts(base).as_base | kAffixedToken);
   if (!(f & kBoundaryToken) && !text.empty()) {
     std::size_t pos = 0;
-    if (is_boundary_punct(decode_one(text, pos))) f |= kBoundaryToken;
+    if (is_punct_char(decode_one(text, pos))) f |= kBoundaryToken;
   }
   return f;
 }

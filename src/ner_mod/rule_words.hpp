@@ -5,10 +5,22 @@
 // word? Each answer depends only on the token's text and base form, and the sets behind the
 // answers are small. So every word that answers yes to any question is listed once, ahead of
 // time, with the questions it answers: a token's answers cost one probe for its text and one
-// for its base form, instead of a pass over each table and each prefix for each question.
+// for its base form.
 //
-// The listing is built from the same tables and prefix lists as the single word tests of
-// vocabulary.hpp and gazetteer.hpp, and a token's facts equal what those tests answer for it.
+// What each question accepts:
+// - a boundary word: a stop word, "و" or "أو", or a text whose first character is a
+//   punctuation mark;
+// - a title, street, organisation, event or facility word: the text is an entry, an entry
+//   after the article or the conjunction, or an entry that carries the article without it
+//   (one prefix at most); or the base form is an entry exactly (for a street word, one of the
+//   eight area words); an institution word takes the variants on the base form too;
+// - a name connector and a preposition of place: the text exactly;
+// - an organisation qualifier: the text or the base form, with one final taa marbuta dropped,
+//   is a qualifier with or without its article;
+// - a first name, place or group word: the text or the base form is an entry, or an entry
+//   behind one prefix of its gazetteer's list; a place also after the prefix with its article
+//   put back (للرباط, لرباط).
+#pragma once
 #pragma once
 
 #include <cstdint>
@@ -26,20 +38,20 @@ namespace kelvora::ner {
 
 // The answers for one token, as bits.
 enum TokenFact : std::uint32_t {
-  kBoundaryToken = 1u << 0,      // is_boundary_word(text)
-  kTitleToken = 1u << 1,         // is_title_trigger(token)
-  kStreetToken = 1u << 2,        // is_street_trigger(token)
-  kOrgToken = 1u << 3,           // is_org_trigger(token)
-  kEventToken = 1u << 4,         // is_event_trigger(token)
-  kFacilityToken = 1u << 5,      // is_facility_trigger(token)
-  kInstitutionToken = 1u << 6,   // is_institution_trigger(token)
-  kConnectorToken = 1u << 7,     // is_name_connector(text)
-  kLocativeToken = 1u << 8,      // text is a preposition of place
-  kQualifierToken = 1u << 9,     // is_org_qualifier(text) or is_org_qualifier(base form)
-  kFirstNameToken = 1u << 10,    // is_first_name(text, base form)
-  kPlaceToken = 1u << 11,        // is_place(text), or is_place(base form) after stripping
-  kGroupToken = 1u << 12,        // is_group_word(text), or of the base form after stripping
-  kAffixedToken = 1u << 13,      // the base form differs from the text
+  kBoundaryToken = 1u << 0,
+  kTitleToken = 1u << 1,
+  kStreetToken = 1u << 2,
+  kOrgToken = 1u << 3,
+  kEventToken = 1u << 4,
+  kFacilityToken = 1u << 5,     // a place word or an institution word
+  kInstitutionToken = 1u << 6,
+  kConnectorToken = 1u << 7,
+  kLocativeToken = 1u << 8,     // a preposition of place
+  kQualifierToken = 1u << 9,    // an organisation qualifier
+  kFirstNameToken = 1u << 10,
+  kPlaceToken = 1u << 11,
+  kGroupToken = 1u << 12,
+  kAffixedToken = 1u << 13,     // the base form differs from the text
 };
 
 using Facts = std::span<const std::uint32_t>;

@@ -1,12 +1,9 @@
-// The trigger vocabulary of the entity rules and the word tests built on it: boundary words,
-// trigger words of five kinds, organisation qualifiers and prepositions of place.
+// The trigger vocabulary of the entity rules: boundary words, trigger words of five kinds,
+// name connectors, organisation qualifiers and prepositions of place.
 //
-// Every table is a fixed array of views into static storage, used only as a set. All tests
-// compare UTF-8 bytes exactly (no normalization, no case folding) and never allocate.
-//
-// The tests here each answer one question about one word. The entity rules read the same
-// answers for a whole phrase at once from the listing of rule_words.hpp, which is built from
-// these tables and checked against these tests.
+// Every table is a fixed array of views into static storage, used only as a set, and compared
+// as UTF-8 bytes exactly (no normalization, no case folding). The rules read what each token
+// is from the listing of rule_words.hpp, which is built from these tables once.
 #pragma once
 
 #include <array>
@@ -15,7 +12,6 @@
 #include <string_view>
 
 #include "common/affix.hpp"
-#include "router/word_analysis.hpp"
 
 namespace kelvora::ner {
 
@@ -66,36 +62,8 @@ inline constexpr std::array<std::string_view, 9> kOrgQualifiers{
 
 using kelvora::kArticle;  // common/affix.hpp
 inline constexpr std::string_view kConjunction = "و";
-
-// Exact membership.
-bool in_table(std::string_view word, WordTable table) noexcept;
-
-// A stop word, "و", "أو", or a word whose first character is a boundary punctuation mark.
-// The empty word is not a boundary word.
-bool is_boundary_word(std::string_view word) noexcept;
-// The tokenizer's punctuation set (is_punct_char), under the name the entity rules use.
-bool is_boundary_punct(char32_t cp) noexcept;
-
-// The word equals an entry, or an entry with the article or the conjunction in front, or an
-// entry that carries the article equals the article followed by the word. One prefix at most.
-bool matches_trigger(std::string_view word, WordTable table) noexcept;
-
-// Trigger tests on a token's text and base form: matches_trigger on the text against the
-// trigger table, or exact equality of the base form with an entry of the base table.
-bool is_title_trigger(std::string_view text, std::string_view base) noexcept;
-bool is_street_trigger(std::string_view text, std::string_view base) noexcept;
-bool is_org_trigger(std::string_view text, std::string_view base) noexcept;
-bool is_event_trigger(std::string_view text, std::string_view base) noexcept;
-bool is_facility_trigger(std::string_view text, std::string_view base) noexcept;
-// Here the base form gets the article and conjunction variants too.
-bool is_institution_trigger(std::string_view text, std::string_view base) noexcept;
-
-// The street test on a token: its text, and its base form (the matched stem, else the text).
-bool is_street_trigger(const TokenAnalysis& token) noexcept;
-
-// The word, with one final "ة" removed, is a qualifier with or without its article.
-bool is_org_qualifier(std::string_view word) noexcept;
-
-bool is_name_connector(std::string_view word) noexcept;
+// The conjunctions end a span like the stop words, and so does a word whose first character
+// is a punctuation mark.
+inline constexpr std::string_view kOr = "أو";
 
 }  // namespace kelvora::ner

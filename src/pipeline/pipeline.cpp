@@ -9,7 +9,6 @@
 #include "common/unicode_props.hpp"
 #include "common/utf8.hpp"
 #include "ner_mod/rules.hpp"
-#include "ner_mod/vocabulary.hpp"
 #include "pipeline/fold.hpp"
 #include "semantics/tagger.hpp"
 #include "textprep/arabic.hpp"
@@ -1248,8 +1247,10 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
   std::uint32_t counter = 0;
   ner::apply_semantic_stage(rule_tokens, c, counter);
   ner::merge_semantic_spans(c);
+  // What the trigger rules ask of each token, worked out once for all of them.
+  const std::vector<std::uint32_t> facts =
+      disable_ner_triggers ? std::vector<std::uint32_t>(n) : ner::token_facts(ner::rule_words(), rule_tokens);
   if (!disable_ner_triggers) {
-    const std::vector<std::uint32_t> facts = ner::token_facts(ner::rule_words(), rule_tokens);
     std::vector<std::string> owned(n);
     std::vector<std::string_view> keys(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -1652,7 +1653,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     static const std::string kVocative = fold_word("يا");
     const auto vocative = [&](std::size_t k) { return k < n && a.tokens[k].folded == kVocative; };
     if (*c[i].label == ner::label::kLoc && !listed[i] && !disable_ner_triggers && !a.tokens[i].latin &&
-        ner::is_street_trigger(rule_tokens[i]) &&
+        (facts[i] & ner::kStreetToken) &&
         (starts_with_article(a.tokens[i].text) || (i > 0 && vocative(i - 1)) || vocative(i + 1))) {
       for (std::size_t k = i; k <= whole; ++k) c[k].reset();
       i = whole + 1;

@@ -1,5 +1,5 @@
-// Gazetteer loading (built-in and broken documents), the word tests and the three gazetteer
-// rules on gazetteers made from small documents.
+// Gazetteer loading (built-in and broken documents), the words the gazetteers answer for, and
+// the three gazetteer rules on gazetteers made from small documents.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,10 +9,21 @@
 #include <vector>
 
 #include "ner_mod/gazetteer.hpp"
+#include "ner_mod/rule_words.hpp"
 #include "ner_mod/rules.hpp"
 
 namespace kelvora::ner {
 namespace {
+
+// Whether a token with this text and base form has the fact, on the given gazetteers or on
+// the built-in ones.
+bool has(const RuleWords& words, std::uint32_t fact, std::string_view text, std::string_view base) {
+  return (words.facts_of(text, base) & fact) != 0;
+}
+bool has(std::uint32_t fact, std::string_view text, std::string_view base) {
+  return has(rule_words(), fact, text, base);
+}
+bool has(std::uint32_t fact, std::string_view word) { return has(fact, word, word); }
 
 // First in this file, so that the threads really race for the first load.
 TEST(GazetteerLoading, ConcurrentFirstUseBuildsOneSet) {
@@ -73,9 +84,9 @@ TEST(GazetteerLoading, NameDocumentsFailIndependently) {
   const NameGazetteer g = load_name_gazetteer("[1]", R"(["الرباط", "الدار البيضاء"])");
   EXPECT_TRUE(g.first_names.empty());
   EXPECT_EQ(g.places.size(), 2u);
-  EXPECT_TRUE(is_place(g, "للرباط"));
+  EXPECT_TRUE(has(RuleWords(g, GroupGazetteer{}), kPlaceToken, "للرباط", "للرباط"));
   const NameGazetteer h = load_name_gazetteer(R"(["محمد"])", "{");
-  EXPECT_TRUE(is_first_name(h, "محمد", "محمد"));
+  EXPECT_TRUE(has(RuleWords(h, GroupGazetteer{}), kFirstNameToken, "محمد", "محمد"));
   EXPECT_TRUE(h.places.empty());
   EXPECT_EQ(h.longest_multiword_place, 0u);
 }
@@ -97,34 +108,34 @@ TEST(GazetteerLoading, GroupDocumentNeedsAllThreeArrays) {
       {"", false},
   };
   for (const Case& c : cases) {
-    const GroupGazetteer g = load_group_gazetteer(c.doc);
-    EXPECT_EQ(is_group_word(g, "المغربي"), c.loaded) << c.doc;
-    EXPECT_EQ(is_group_word(g, "مسلم"), c.loaded) << c.doc;
+    const RuleWords words(NameGazetteer{}, load_group_gazetteer(c.doc));
+    EXPECT_EQ(has(words, kGroupToken, "المغربي", "المغربي"), c.loaded) << c.doc;
+    EXPECT_EQ(has(words, kGroupToken, "مسلم", "مسلم"), c.loaded) << c.doc;
   }
 }
 
 TEST(WordTests, EveryEntryIsFoundBareAndWithEachPrefix) {
   const NameGazetteer& names = name_gazetteer();
   for (const std::string& w : names.first_names) {
-    EXPECT_TRUE(is_first_name(w, w)) << w;
-    EXPECT_TRUE(is_first_name("x", w)) << w;
+    EXPECT_TRUE(has(kFirstNameToken, w)) << w;
+    EXPECT_TRUE(has(kFirstNameToken, "x", w)) << w;
     for (std::string_view p : kNamePrefixes) {
-      EXPECT_TRUE(is_first_name(std::string(p) + w, "x")) << p << w;
+      EXPECT_TRUE(has(kFirstNameToken, std::string(p) + w, "x")) << p << w;
     }
   }
   for (const std::string& w : names.places) {
-    EXPECT_TRUE(is_place(w)) << w;
+    EXPECT_TRUE(has(kPlaceToken, w)) << w;
     for (std::string_view p : kPlacePrefixes) {
-      EXPECT_TRUE(is_place(std::string(p) + w)) << p << w;
-      if (w.starts_with("ال")) EXPECT_TRUE(is_place(std::string(p) + w.substr(4))) << p << w;
+      EXPECT_TRUE(has(kPlaceToken, std::string(p) + w)) << p << w;
+      if (w.starts_with("ال")) EXPECT_TRUE(has(kPlaceToken, std::string(p) + w.substr(4))) << p << w;
     }
   }
   const GroupGazetteer& groups = group_gazetteer();
   for (const WordSet* set : {&groups.nationalities, &groups.languages, &groups.religions}) {
     for (const std::string& w : *set) {
-      EXPECT_TRUE(is_group_word(w)) << w;
+      EXPECT_TRUE(has(kGroupToken, w)) << w;
       for (std::string_view p : kGroupPrefixes) {
-        EXPECT_TRUE(is_group_word(std::string(p) + w)) << p << w;
+        EXPECT_TRUE(has(kGroupToken, std::string(p) + w)) << p << w;
       }
     }
   }
@@ -147,7 +158,7 @@ TEST(WordTests, FirstNameOnTextOrBaseWithOnePrefix) {
       {"", "", false},            {"و", "و", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(is_first_name(c.text, c.base), c.expected) << c.text << ' ' << c.base;
+    EXPECT_EQ(has(kFirstNameToken, c.text, c.base), c.expected) << c.text << ' ' << c.base;
   }
 }
 
@@ -159,7 +170,7 @@ TEST(WordTests, PlaceWithOnePrefixAndTheArticlePutBack) {
       {"رباط", false},   {"الفاس", true},   {"للفاس", true},   {"وللرباط", false},
       {"مغرب", false},   {"سيدي قاسم", true}, {"لدار البيضاء", true}, {"", false},
   };
-  for (const WordCase& c : cases) EXPECT_EQ(is_place(c.word), c.expected) << c.word;
+  for (const WordCase& c : cases) EXPECT_EQ(has(kPlaceToken, c.word), c.expected) << c.word;
 }
 
 TEST(WordTests, GroupWordWithOnePrefixNoArticlePutBack) {
@@ -169,7 +180,7 @@ TEST(WordTests, GroupWordWithOnePrefixNoArticlePutBack) {
       {"مسلم", true},      {"لمسلم", true},    {"المسلم", true},  {"وللمغربي", false},
       {"الإسلام", true},   {"بالإسلام", true}, {"إسلام", false},  {"", false},
   };
-  for (const WordCase& c : cases) EXPECT_EQ(is_group_word(c.word), c.expected) << c.word;
+  for (const WordCase& c : cases) EXPECT_EQ(has(kGroupToken, c.word), c.expected) << c.word;
 }
 
 // Rules on small gazetteers.

@@ -1,13 +1,16 @@
-// A token's facts against the single word tests they stand for, over every word of the tables
-// and gazetteers with every prefix and ending the tests know, and beside base forms of all
-// kinds.
+// A token's facts against a plain reading of each question, one table scan at a time, over
+// every word of the tables and gazetteers with every prefix and ending the questions know,
+// and beside base forms of all kinds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/text_classes.hpp"
+#include "common/utf8.hpp"
 #include "ner_mod/gazetteer.hpp"
 #include "ner_mod/rule_words.hpp"
 #include "ner_mod/vocabulary.hpp"
@@ -15,26 +18,82 @@
 namespace kelvora::ner {
 namespace {
 
-// What the word tests answer for a token with this text and base form.
+bool in(std::string_view w, WordTable table) {
+  return std::find(table.begin(), table.end(), w) != table.end();
+}
+
+// The entry, the entry after the article or the conjunction, or an entry that carries the
+// article without it.
+bool trigger_variant(std::string_view w, WordTable table) {
+  for (std::string_view e : table) {
+    if (w == e || w == std::string(kArticle) + std::string(e) ||
+        w == std::string(kConjunction) + std::string(e) ||
+        (e.starts_with(kArticle) && e.substr(kArticle.size()) == w && !w.empty()))
+      return true;
+  }
+  return false;
+}
+
+bool boundary(std::string_view w) {
+  if (w.empty()) return false;
+  if (w == kConjunction || w == kOr || in(w, kStopWords)) return true;
+  std::size_t pos = 0;
+  return is_punct_char(decode_one(w, pos));
+}
+
+bool qualifier(std::string_view w) {
+  if (w.ends_with("ة")) w.remove_suffix(std::string_view("ة").size());
+  for (std::string_view q : kOrgQualifiers) {
+    if (w == q || (q.starts_with(kArticle) && q.substr(kArticle.size()) == w)) return true;
+  }
+  return false;
+}
+
+// The word, or the word without one of the prefixes, is in the set.
+template <class Prefixes>
+bool behind_prefix(std::string_view w, const WordSet& set, const Prefixes& prefixes) {
+  if (set.contains(w)) return true;
+  for (std::string_view p : prefixes) {
+    if (w.starts_with(p) && set.contains(w.substr(p.size()))) return true;
+  }
+  return false;
+}
+
+// A place, or a prefix before a place or a place without its article (لرباط).
+bool place(const NameGazetteer& g, std::string_view w) {
+  if (g.places.contains(w)) return true;
+  for (std::string_view p : kPlacePrefixes) {
+    if (w.starts_with(p) && g.places_after_prefix.contains(w.substr(p.size()))) return true;
+  }
+  return false;
+}
+
 std::uint32_t expected_facts(const NameGazetteer& names, const GroupGazetteer& groups,
                              std::string_view text, std::string_view base) {
-  const bool stripped = base != text;
+  const WordTable street_area = WordTable(kStreetTriggers).first(kStreetAreaWords);
+  std::vector<std::string_view> facility(kPlaceTriggers.begin(), kPlaceTriggers.end());
+  facility.insert(facility.end(), kInstitutionTriggers.begin(), kInstitutionTriggers.end());
+  const WordTable facilities(facility);
+  const auto either = [&](auto test) { return test(text) || test(base); };
   std::uint32_t f = 0;
   const auto set = [&f](bool on, std::uint32_t bit) { f |= on ? bit : 0; };
-  set(is_boundary_word(text), kBoundaryToken);
-  set(is_title_trigger(text, base), kTitleToken);
-  set(is_street_trigger(text, base), kStreetToken);
-  set(is_org_trigger(text, base), kOrgToken);
-  set(is_event_trigger(text, base), kEventToken);
-  set(is_facility_trigger(text, base), kFacilityToken);
-  set(is_institution_trigger(text, base), kInstitutionToken);
-  set(is_name_connector(text), kConnectorToken);
-  set(in_table(text, kLocativePrepositions), kLocativeToken);
-  set(is_org_qualifier(text) || is_org_qualifier(base), kQualifierToken);
-  set(is_first_name(names, text, base), kFirstNameToken);
-  set(is_place(names, text) || (stripped && is_place(names, base)), kPlaceToken);
-  set(is_group_word(groups, text) || (stripped && is_group_word(groups, base)), kGroupToken);
-  set(stripped, kAffixedToken);
+  set(boundary(text), kBoundaryToken);
+  set(trigger_variant(text, kTitleTriggers) || in(base, kTitleTriggers), kTitleToken);
+  set(trigger_variant(text, kStreetTriggers) || in(base, street_area), kStreetToken);
+  set(trigger_variant(text, kOrgTriggers) || in(base, kOrgTriggers), kOrgToken);
+  set(trigger_variant(text, kEventTriggers) || in(base, kEventTriggers), kEventToken);
+  set(trigger_variant(text, facilities) || in(base, facilities), kFacilityToken);
+  set(either([](std::string_view w) { return trigger_variant(w, kInstitutionTriggers); }),
+      kInstitutionToken);
+  set(in(text, kNameConnectors), kConnectorToken);
+  set(in(text, kLocativePrepositions), kLocativeToken);
+  set(either(qualifier), kQualifierToken);
+  set(either([&](std::string_view w) { return behind_prefix(w, names.first_names, kNamePrefixes); }),
+      kFirstNameToken);
+  set(either([&](std::string_view w) { return place(names, w); }), kPlaceToken);
+  set(either([&](std::string_view w) { return behind_prefix(w, groups.any, kGroupPrefixes); }),
+      kGroupToken);
+  set(text != base, kAffixedToken);
   return f;
 }
 

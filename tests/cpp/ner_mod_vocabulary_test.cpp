@@ -1,4 +1,4 @@
-// The word tests of the trigger rules, on plain words and hand-made tokens.
+// The trigger vocabulary as the rules read it: the facts of single words and hand-made tokens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ner_mod/rule_words.hpp"
 #include "ner_mod/vocabulary.hpp"
 
 namespace kelvora::ner {
@@ -16,6 +17,15 @@ struct WordCase {
   std::string_view word;
   bool expected;
 };
+
+// Whether a token with this text and base form has the fact.
+bool has(std::uint32_t fact, std::string_view text, std::string_view base) {
+  return (rule_words().facts_of(text, base) & fact) != 0;
+}
+// The same for a token whose base form is its text.
+bool has(std::uint32_t fact, std::string_view word) { return has(fact, word, word); }
+// The same for the text alone: the base form is a word that answers nothing.
+bool text_has(std::uint32_t fact, std::string_view text) { return has(fact, text, "-"); }
 
 TEST(BoundaryWord, StopWordsConjunctionsAndLeadingPunctuation) {
   const WordCase cases[] = {
@@ -27,30 +37,30 @@ TEST(BoundaryWord, StopWordsConjunctionsAndLeadingPunctuation) {
       {"#x", false},     {"%", false},      {"@", false},     {"محمد)", false},
       {"ديالهم", false}, {"او", false},     {"\xff", false},  {"x", false},
   };
-  for (const WordCase& c : cases) EXPECT_EQ(is_boundary_word(c.word), c.expected) << c.word;
+  for (const WordCase& c : cases) EXPECT_EQ(has(kBoundaryToken, c.word), c.expected) << c.word;
 }
 
-TEST(MatchesTrigger, OneArticleOrConjunctionAtMost) {
+TEST(TriggerWords, OneArticleOrConjunctionAtMost) {
   const WordCase institution[] = {
       {"مستشفى", true},        {"المستشفى", true},  {"ومستشفى", true},
       {"للمستشفى", false},     {"والمستشفى", false}, {"مستشفيات", false},
       {"ال", false},           {"و", false},        {"", false},
   };
   for (const WordCase& c : institution) {
-    EXPECT_EQ(matches_trigger(c.word, kInstitutionTriggers), c.expected) << c.word;
+    EXPECT_EQ(text_has(kInstitutionToken, c.word), c.expected) << c.word;
   }
   // An entry carrying the article matches the word without it.
-  EXPECT_TRUE(matches_trigger("أستاذ", kTitleTriggers));
-  EXPECT_TRUE(matches_trigger("حاج", kTitleTriggers));
-  EXPECT_FALSE(matches_trigger("وأستاذ", kTitleTriggers));
-  EXPECT_TRUE(matches_trigger("حي", kStreetTriggers));
-  EXPECT_TRUE(matches_trigger("الحي", kStreetTriggers));
+  EXPECT_TRUE(text_has(kTitleToken, "أستاذ"));
+  EXPECT_TRUE(text_has(kTitleToken, "حاج"));
+  EXPECT_FALSE(text_has(kTitleToken, "وأستاذ"));
+  EXPECT_TRUE(text_has(kStreetToken, "حي"));
+  EXPECT_TRUE(text_has(kStreetToken, "الحي"));
 }
 
-// Each trigger test: the text through matches_trigger on T, the base form exactly on B.
+// Each trigger word: the text with its article and conjunction variants, the base form exactly.
 struct TriggerCase {
   const char* kind;
-  bool (*test)(std::string_view, std::string_view) noexcept;
+  std::uint32_t fact;
   std::string_view text;
   std::string_view base;
   bool expected;
@@ -58,49 +68,48 @@ struct TriggerCase {
 
 TEST(TriggerTests, TextAgainstTriggersBaseAgainstBaseTable) {
   const TriggerCase cases[] = {
-      {"title", is_title_trigger, "الحاج", "الحاج", true},
-      {"title", is_title_trigger, "والشيخة", "والشيخة", true},
-      {"title", is_title_trigger, "للشيخة", "للشيخة", false},
-      {"title", is_title_trigger, "لمولاي", "مولاي", true},
-      {"title", is_title_trigger, "لمولاي", "لمولاي", false},
-      {"title", is_title_trigger, "بالحاج", "حاج", true},
-      {"title", is_title_trigger, "بالحاج", "ال", false},
-      {"street", is_street_trigger, "الزنقة", "الزنقة", true},
-      {"street", is_street_trigger, "العمارة", "العمارة", true},
-      {"street", is_street_trigger, "والرقم", "والرقم", false},
-      {"street", is_street_trigger, "زنقتنا", "زنقة", true},
-      {"street", is_street_trigger, "بلادنا", "بلاد", true},
-      {"street", is_street_trigger, "عمارتنا", "عمارة", false},
-      {"street", is_street_trigger, "بابنا", "باب", false},
-      {"street", is_street_trigger, "رقمو", "رقم", false},
-      {"street", is_street_trigger, "فالزنقة", "الزنقة", false},
-      {"org", is_org_trigger, "الشركة", "الشركة", true},
-      {"org", is_org_trigger, "شركتنا", "شركة", true},
-      {"org", is_org_trigger, "لشركة", "لشركة", false},
-      {"event", is_event_trigger, "العرس", "العرس", true},
-      {"event", is_event_trigger, "عرسها", "عرس", true},
-      {"event", is_event_trigger, "عرسها", "عرسها", false},
-      {"facility", is_facility_trigger, "الحمام", "الحمام", true},
-      {"facility", is_facility_trigger, "ومسجد", "ومسجد", true},
-      {"facility", is_facility_trigger, "والجامعة", "والجامعة", false},
-      {"facility", is_facility_trigger, "للمستشفى", "للمستشفى", false},
-      {"facility", is_facility_trigger, "للمستشفى", "مستشفى", true},
-      {"facility", is_facility_trigger, "بالسوق", "السوق", false},
-      {"facility", is_facility_trigger, "شركة", "شركة", false},
+      {"title", kTitleToken, "الحاج", "الحاج", true},
+      {"title", kTitleToken, "والشيخة", "والشيخة", true},
+      {"title", kTitleToken, "للشيخة", "للشيخة", false},
+      {"title", kTitleToken, "لمولاي", "مولاي", true},
+      {"title", kTitleToken, "لمولاي", "لمولاي", false},
+      {"title", kTitleToken, "بالحاج", "حاج", true},
+      {"title", kTitleToken, "بالحاج", "ال", false},
+      {"street", kStreetToken, "الزنقة", "الزنقة", true},
+      {"street", kStreetToken, "العمارة", "العمارة", true},
+      {"street", kStreetToken, "والرقم", "والرقم", false},
+      {"street", kStreetToken, "زنقتنا", "زنقة", true},
+      {"street", kStreetToken, "بلادنا", "بلاد", true},
+      {"street", kStreetToken, "عمارتنا", "عمارة", false},
+      {"street", kStreetToken, "بابنا", "باب", false},
+      {"street", kStreetToken, "رقمو", "رقم", false},
+      {"street", kStreetToken, "فالزنقة", "الزنقة", false},
+      {"org", kOrgToken, "الشركة", "الشركة", true},
+      {"org", kOrgToken, "شركتنا", "شركة", true},
+      {"org", kOrgToken, "لشركة", "لشركة", false},
+      {"event", kEventToken, "العرس", "العرس", true},
+      {"event", kEventToken, "عرسها", "عرس", true},
+      {"event", kEventToken, "عرسها", "عرسها", false},
+      {"facility", kFacilityToken, "الحمام", "الحمام", true},
+      {"facility", kFacilityToken, "ومسجد", "ومسجد", true},
+      {"facility", kFacilityToken, "والجامعة", "والجامعة", false},
+      {"facility", kFacilityToken, "للمستشفى", "للمستشفى", false},
+      {"facility", kFacilityToken, "للمستشفى", "مستشفى", true},
+      {"facility", kFacilityToken, "بالسوق", "السوق", false},
+      {"facility", kFacilityToken, "شركة", "شركة", false},
       // Only the institution test gives the base form the article and conjunction variants.
-      {"institution", is_institution_trigger, "بالمدرسة", "المدرسة", true},
-      {"institution", is_institution_trigger, "للكلية", "وكلية", true},
-      {"institution", is_institution_trigger, "السوق", "سوق", false},
-      {"institution", is_institution_trigger, "للكلية", "للكلية", false},
+      {"institution", kInstitutionToken, "بالمدرسة", "المدرسة", true},
+      {"institution", kInstitutionToken, "للكلية", "وكلية", true},
+      {"institution", kInstitutionToken, "السوق", "سوق", false},
+      {"institution", kInstitutionToken, "للكلية", "للكلية", false},
   };
   for (const TriggerCase& c : cases) {
-    EXPECT_EQ(c.test(c.text, c.base), c.expected) << c.kind << ' ' << c.text << ' ' << c.base;
+    EXPECT_EQ(has(c.fact, c.text, c.base), c.expected) << c.kind << ' ' << c.text << ' ' << c.base;
   }
 }
 
-// Every form that matches_trigger accepts, for every entry: the token tests must agree with
-// the plain table scan on all of them. As a base form only the entry itself counts (all forms
-// for an institution), and for a street word only the eight area words.
+// Every variant of every entry is a trigger as the text. As a base form only the entry itself
+// counts (all forms for an institution), and for a street word only the eight area words.
 TEST(TriggerTests, EveryEntryAndItsVariantsAreTriggers) {
   enum class Base { Exact, AllForms, AreaWordsOnly };
   std::vector<std::string_view> facility(kPlaceTriggers.begin(), kPlaceTriggers.end());
@@ -108,17 +117,17 @@ TEST(TriggerTests, EveryEntryAndItsVariantsAreTriggers) {
   const WordTable kFacilityAll = facility;
   struct Kind {
     const char* name;
-    bool (*test)(std::string_view, std::string_view) noexcept;
+    std::uint32_t fact;
     WordTable entries;
     Base base;
   } kinds[] = {
-      {"title", is_title_trigger, kTitleTriggers, Base::Exact},
-      {"street", is_street_trigger, kStreetTriggers, Base::AreaWordsOnly},
-      {"org", is_org_trigger, kOrgTriggers, Base::Exact},
-      {"event", is_event_trigger, kEventTriggers, Base::Exact},
-      {"facility", is_facility_trigger, kPlaceTriggers, Base::Exact},
-      {"facility", is_facility_trigger, kInstitutionTriggers, Base::Exact},
-      {"institution", is_institution_trigger, kInstitutionTriggers, Base::AllForms},
+      {"title", kTitleToken, kTitleTriggers, Base::Exact},
+      {"street", kStreetToken, kStreetTriggers, Base::AreaWordsOnly},
+      {"org", kOrgToken, kOrgTriggers, Base::Exact},
+      {"event", kEventToken, kEventTriggers, Base::Exact},
+      {"facility", kFacilityToken, kPlaceTriggers, Base::Exact},
+      {"facility", kFacilityToken, kInstitutionTriggers, Base::Exact},
+      {"institution", kInstitutionToken, kInstitutionTriggers, Base::AllForms},
   };
   for (const Kind& k : kinds) {
     for (std::string_view entry : k.entries) {
@@ -126,27 +135,28 @@ TEST(TriggerTests, EveryEntryAndItsVariantsAreTriggers) {
       std::vector<std::string> forms = {e, "ال" + e, "و" + e};
       if (e.starts_with("ال")) forms.emplace_back(e.substr(4));
       for (const std::string& f : forms) {
-        EXPECT_TRUE(k.test(f, "-")) << k.name << ' ' << f;
+        EXPECT_TRUE(has(k.fact, f, "-")) << k.name << ' ' << f;
         const WordTable exact = k.base == Base::AreaWordsOnly
                                     ? k.entries.first(kStreetAreaWords)
                                     : (k.name == std::string_view("facility") ? kFacilityAll
                                                                               : k.entries);
         const bool base = k.base == Base::AllForms ||
                           std::find(exact.begin(), exact.end(), f) != exact.end();
-        EXPECT_EQ(k.test("-", f), base) << k.name << " base " << f;
+        EXPECT_EQ(has(k.fact, "-", f), base) << k.name << " base " << f;
       }
     }
   }
-  for (std::string_view w : kStopWords) EXPECT_TRUE(is_boundary_word(w)) << w;
+  for (std::string_view w : kStopWords) EXPECT_TRUE(has(kBoundaryToken, w)) << w;
 }
 
 TEST(TriggerTests, TokenFormUsesMatchedStemAsBase) {
-  TokenAnalysis plain;
-  plain.token = "زنقتنا";
-  EXPECT_FALSE(is_street_trigger(plain));
-  TokenAnalysis stripped = plain;
-  stripped.stem = StemMatch{"زنقة", std::nullopt, "نا", false};
-  EXPECT_TRUE(is_street_trigger(stripped));
+  std::vector<TokenAnalysis> tokens(2);
+  tokens[0].token = "زنقتنا";
+  tokens[1] = tokens[0];
+  tokens[1].stem = StemMatch{"زنقة", std::nullopt, "نا", false};
+  const std::vector<std::uint32_t> facts = token_facts(rule_words(), tokens);
+  EXPECT_FALSE(facts[0] & kStreetToken);
+  EXPECT_TRUE(facts[1] & kStreetToken);
 }
 
 TEST(OrgQualifier, OneFinalTaaAndOptionalArticle) {
@@ -156,15 +166,16 @@ TEST(OrgQualifier, OneFinalTaaAndOptionalArticle) {
       {"العاملة", false}, {"الوطنيةة", false}, {"والوطني", false}, {"ة", false},
       {"", false},        {"لوطني", false},  {"الوطنيين", false},
   };
-  for (const WordCase& c : cases) EXPECT_EQ(is_org_qualifier(c.word), c.expected) << c.word;
+  for (const WordCase& c : cases) EXPECT_EQ(has(kQualifierToken, c.word), c.expected) << c.word;
 }
 
 TEST(NameConnector, ExactOnly) {
-  EXPECT_TRUE(is_name_connector("بن"));
-  EXPECT_TRUE(is_name_connector("بنت"));
-  EXPECT_TRUE(is_name_connector("عبد"));
-  EXPECT_FALSE(is_name_connector("ابن"));
-  EXPECT_FALSE(is_name_connector("عبدالله"));
+  EXPECT_TRUE(has(kConnectorToken, "بن"));
+  EXPECT_TRUE(has(kConnectorToken, "بنت"));
+  EXPECT_TRUE(has(kConnectorToken, "عبد"));
+  EXPECT_FALSE(has(kConnectorToken, "ابن"));
+  EXPECT_FALSE(has(kConnectorToken, "عبدالله"));
+  EXPECT_FALSE(has(kConnectorToken, "-", "بن"));  // the text only
 }
 
 }  // namespace
