@@ -118,7 +118,6 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
   for (const TokenAnalysis& a : analyses) {
     const bool arabic = has_arabic_char(a.token);
     CodeSwitchToken t;
-    t.token = a.token;
     t.index = a.index;
     t.char_offset = a.char_offset;
     t.lang = language_label(a, arabic);
@@ -147,6 +146,8 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
     }
   }
 
+  // The token texts move into the result once the spans have copied theirs.
+  for (std::size_t i = 0; i < analyses.size(); ++i) result.tokens[i].token = std::move(analyses[i].token);
   if (const std::size_t n = analyses.size(); n > 0) {
     for (std::size_t k = 0; k < counts.size(); ++k) {
       const double share = static_cast<double>(counts[k]) / static_cast<double>(n) * 100.0 * 100.0;
