@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <string>
+#include <unordered_map>
 
 #include "codeswitch/codeswitch.hpp"
 #include "common/unicode_props.hpp"
@@ -103,25 +105,80 @@ bool has_arabizi_digit(std::string_view s) noexcept {
   return false;
 }
 
-// Latin-script unit and currency words, as the semantic tagger knows them in Arabic script.
-std::string_view latin_semantic_word(std::string_view folded) noexcept {
-  struct Row {
-    std::string_view latin;
-    std::string_view arabic;
+// Latin-script words of money, measure and time, as the semantic tagger knows them in Arabic
+// script: currencies and units, the months and days of French and English, and the Arabizi
+// words of days, parts of the day and lengths of time, whose letter-by-letter spelling
+// (lbare7: لباريح) is not the word the tagger knows (البارح). The keys are folds
+// (fold_latin). Left out on purpose: "may" (the English verb), "tlat" and "tlata" (three
+// before Tuesday), "nhar" (a day, and the daytime), "had" (this).
+std::string_view latin_semantic_word(std::string_view folded) {
+  static const std::unordered_map<std::string_view, std::string_view> kWords = {
+      // Currencies and units.
+      {"dh", "درهم"}, {"dhs", "درهم"}, {"dirham", "درهم"}, {"dirhams", "درهم"}, {"drahm", "دراهم"},
+      {"drahem", "دراهم"}, {"drham", "دراهم"}, {"drhm", "درهم"}, {"mad", "درهم"}, {"euro", "يورو"},
+      {"euros", "يورو"}, {"eur", "يورو"}, {"dollar", "دولار"}, {"dollars", "دولار"}, {"usd", "دولار"},
+      {"centimes", "سنتيم"}, {"ryal", "سنتيم"}, {"km", "كلم"}, {"kg", "كيلو"}, {"kilo", "كيلو"},
+      {"kilos", "كيلو"}, {"metre", "متر"}, {"m2", "متر"}, {"litre", "لتر"},
+      // Units of time.
+      {"heures", "ساعات"}, {"heure", "ساعة"}, {"minutes", "دقايق"}, {"min", "دقيقة"},
+      {"sa3a", "ساعة"}, {"sa3at", "ساعات"}, {"swaye3", "سوايع"}, {"d9i9a", "دقيقة"}, {"dqiqa", "دقيقة"},
+      {"d9aye9", "دقايق"}, {"d9ay9", "دقايق"},
+      // Lengths of time (a date after a number).
+      {"iyam", "أيام"}, {"ayam", "أيام"}, {"ayyam", "أيام"}, {"youm", "يوم"}, {"yom", "يوم"},
+      {"yomin", "يومين"}, {"youmin", "يومين"}, {"simana", "سيمانة"}, {"smana", "سيمانة"},
+      {"simanat", "سيمانات"}, {"chhar", "شهر"}, {"chher", "شهر"}, {"cheher", "شهر"}, {"chahr", "شهر"},
+      {"chhour", "شهور"}, {"chhor", "شهور"}, {"chhrin", "شهرين"}, {"chahrin", "شهرين"}, {"3am", "عام"},
+      {"3amin", "عامين"}, {"snin", "سنين"}, {"sinin", "سنين"}, {"jours", "أيام"}, {"jour", "يوم"},
+      {"mois", "شهر"}, {"ans", "سنين"}, {"semaines", "أسابيع"}, {"semaine", "أسبوع"}, {"days", "أيام"},
+      {"weeks", "أسابيع"}, {"week", "أسبوع"}, {"months", "شهور"}, {"month", "شهر"}, {"years", "سنين"},
+      // Days, yesterday, today and tomorrow.
+      {"lbare7", "البارح"}, {"lbar7", "البارح"}, {"lbareh", "البارح"}, {"lbarh", "البارح"},
+      {"lbara7", "البارح"}, {"ghedda", "غدا"}, {"ghadda", "غدا"}, {"ghdda", "غدا"}, {"ghedwa", "غدوة"},
+      {"ghadwa", "غدوة"}, {"lyom", "اليوم"}, {"lyouma", "اليوم"}, {"lyoma", "اليوم"}, {"lioum", "اليوم"},
+      {"liyoum", "اليوم"}, {"ljem3a", "الجمعة"}, {"jem3a", "الجمعة"}, {"jm3a", "الجمعة"},
+      {"ljm3a", "الجمعة"}, {"ssebt", "السبت"}, {"sebt", "السبت"}, {"l7ed", "الحد"}, {"l7ad", "الحد"},
+      {"letnin", "التنين"}, {"ltnin", "التنين"}, {"larb3", "الاربعاء"}, {"larba3", "الاربعاء"},
+      {"lkhmis", "الخميس"}, {"lekhmis", "الخميس"}, {"khmis", "الخميس"},
+      {"aujourd'hui", "اليوم"}, {"demain", "غدا"}, {"hier", "البارح"}, {"today", "اليوم"},
+      {"tomorrow", "غدا"}, {"yesterday", "البارح"},
+      {"lundi", "الاثنين"}, {"mardi", "الثلاثاء"}, {"mercredi", "الأربعاء"}, {"jeudi", "الخميس"},
+      {"vendredi", "الجمعة"}, {"samedi", "السبت"}, {"dimanche", "الأحد"}, {"monday", "الاثنين"},
+      {"tuesday", "الثلاثاء"}, {"wednesday", "الأربعاء"}, {"thursday", "الخميس"}, {"friday", "الجمعة"},
+      {"saturday", "السبت"}, {"sunday", "الأحد"},
+      {"janvier", "يناير"}, {"fevrier", "فبراير"}, {"mars", "مارس"}, {"avril", "أبريل"}, {"mai", "ماي"},
+      {"juin", "يونيو"}, {"juillet", "يوليوز"}, {"aout", "غشت"}, {"septembre", "شتنبر"},
+      {"octobre", "أكتوبر"}, {"novembre", "نونبر"}, {"decembre", "دجنبر"}, {"january", "يناير"},
+      {"february", "فبراير"}, {"april", "أبريل"}, {"june", "يونيو"}, {"july", "يوليوز"},
+      {"august", "غشت"}, {"september", "شتنبر"}, {"october", "أكتوبر"}, {"november", "نونبر"},
+      {"december", "دجنبر"}, {"ramadan", "رمضان"}, {"ramdan", "رمضان"}, {"rmdan", "رمضان"},
+      // Parts of the day (a time after a number and د, 10 d sba7).
+      {"sba7", "الصباح"}, {"sbah", "الصباح"}, {"ssba7", "الصباح"}, {"sbe7", "الصباح"},
+      {"l3chiya", "العشية"}, {"l3chia", "العشية"}, {"3chiya", "العشية"}, {"3chia", "العشية"},
+      {"l3achiya", "العشية"}, {"lil", "الليل"}, {"llil", "الليل"}, {"l3asr", "العصر"},
+      {"l3sar", "العصر"}, {"3asr", "العصر"},
   };
-  static constexpr Row kRows[] = {
-      {"dh", "درهم"},      {"dhs", "درهم"},     {"dirham", "درهم"},  {"dirhams", "درهم"},
-      {"drahm", "دراهم"},  {"drahem", "دراهم"}, {"drham", "دراهم"},  {"drhm", "درهم"},
-      {"mad", "درهم"},     {"euro", "يورو"},    {"euros", "يورو"},   {"eur", "يورو"},
-      {"dollar", "دولار"}, {"dollars", "دولار"}, {"usd", "دولار"},   {"centimes", "سنتيم"},
-      {"ryal", "سنتيم"},   {"km", "كلم"},       {"kg", "كيلو"},      {"kilo", "كيلو"},
-      {"kilos", "كيلو"},   {"metre", "متر"},    {"m2", "متر"},       {"litre", "لتر"},
-      {"heures", "ساعات"}, {"heure", "ساعة"},   {"minutes", "دقايق"}, {"min", "دقيقة"},
-  };
-  for (const Row& r : kRows) {
-    if (r.latin == folded) return r.arabic;
-  }
-  return {};
+  const auto it = kWords.find(folded);
+  return it == kWords.end() ? std::string_view{} : it->second;
+}
+
+// A clock time written the French way (10h, 10h30, 17H05) as the H:MM the tagger reads, or
+// nothing: such a token is a time, not an Arabizi word to spell out.
+std::string french_clock(std::string_view text) {
+  std::size_t k = 0;
+  while (k < text.size() && k < 2 && is_ascii_digit(static_cast<unsigned char>(text[k]))) ++k;
+  if (k == 0 || k >= text.size() || (text[k] != 'h' && text[k] != 'H')) return {};
+  const std::string_view hours = text.substr(0, k);
+  const std::string_view minutes = text.substr(k + 1);
+  if (!minutes.empty() && (minutes.size() != 2 || !is_ascii_digit(static_cast<unsigned char>(minutes[0])) ||
+                           !is_ascii_digit(static_cast<unsigned char>(minutes[1]))))
+    return {};
+  const int h = k == 1 ? hours[0] - '0' : (hours[0] - '0') * 10 + (hours[1] - '0');
+  const int m = minutes.empty() ? 0 : (minutes[0] - '0') * 10 + (minutes[1] - '0');
+  if (h > 23 || m > 59) return {};
+  std::string clock(hours);
+  clock.push_back(':');
+  clock.append(minutes.empty() ? std::string_view("00") : minutes);
+  return clock;
 }
 
 // Unit words that are also everyday words of Arabizi or English ("min", from; "mad"): units
@@ -439,6 +496,8 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   std::vector<std::string_view> semantic_texts(n);
   // Latin words tagged through their Arabizi reading (not through a unit word).
   std::vector<bool> read_for_tag(n);
+  // The H:MM of French clock times (10h30), which semantic_texts views.
+  std::vector<std::string> clock_texts(n);
 
   for (std::size_t i = 0; i < n; ++i) {
     Token& tok = tokens[i];
@@ -466,6 +525,9 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
       t.arabic = text;
       t.folded = fold_arabic(text);
       t.analysis = analyze_arabic(v, text, t.folded, config);
+    } else if (std::string clock = french_clock(text); !clock.empty()) {
+      clock_texts[i] = std::move(clock);
+      semantic_texts[i] = clock_texts[i];
     } else if (has_ascii_letter(text) && !classify_token(text)) {
       t.latin = true;
       t.capitalized = text.front() >= 'A' && text.front() <= 'Z';
@@ -1063,7 +1125,7 @@ bool is_adjective_name(std::string_view folded) {
                                "نجيبة", "شريف", "شريفة", "ظريف", "ظريفة", "حميد", "حميدة", "غالي", "غالية",
                                "حبيب", "حبيبة",
                                // The same in Latin letters, for the formulae below.
-                               "karim", "karima", "said", "saida", "sa3id", "sa3ida", "mbarek", "mobarak",
+                               "karim", "kareem", "karima", "said", "saida", "sa3id", "sa3ida", "mbarek", "mobarak",
                                "mubarak", "mabrouk", "mabrok", "mabrook", "mbrouk", "jamil", "jamila", "aziz",
                                "aziza", "latif", "latifa", "hamid", "habib", "habiba"});
   return kNames.contains(folded);

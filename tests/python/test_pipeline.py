@@ -56,6 +56,8 @@ def test_no_text_fails_and_offsets_hold(phrase):
 def test_social_media_text():
     tokens = [t["text"] for t in PIPELINE.tokenize("zwin😍😍 rak 👍🏽<br>hhh &amp; @sara_1 #Casa 10:30")]
     assert tokens == ["zwin", "😍😍", "rak", "👍🏽", "hhh", "&amp;", "@sara_1", "#Casa", "10:30"]
+    # A clock time written the French way is a number, not an Arabizi word to spell out.
+    assert [(t["token"], t["arabic"]) for t in PIPELINE.analyze("fi 10h30")] == [("fi", "في"), ("10h30", None)]
     langs = {t["token"]: t["lang"] for t in PIPELINE.run_codeswitch("bzaaaaf 😍 @user")["tokens"]}
     assert langs == {"bzaaaaf": "darija", "😍": "other", "@user": "other"}
     # The stretched spellings fold to the word.
@@ -277,6 +279,12 @@ def test_entities_in_both_scripts(phrase, entities):
     ("jit min casa", [("casa", "LOC")]),
     ("tsanit 10 min", [("10 min", "TIME")]),
     ("kolchi b 200 mad", [("200 mad", "MONEY")]),
+    # Arabizi and French words of time, and clock times written the French way.
+    ("ghda m3a 10h30", [("ghda", "DATE"), ("10h30", "TIME")]),
+    ("ba9i 3 iyam", [("3 iyam", "DATE")]),
+    ("tla9ina lbare7 f 10 d sba7", [("lbare7", "DATE"), ("10 d sba7", "TIME")]),
+    ("rdv le 12 mars", [("12 mars", "DATE")]),
+    ("ramadan kareem", [("ramadan", "DATE")]),
     # A foreign word keeps no tag of the Darija word its letters spell: lol is no لول, "the first".
     ("hhh lol rak mskhot", []),
     ("loool", []),
