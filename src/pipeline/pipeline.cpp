@@ -161,23 +161,36 @@ std::string_view latin_semantic_word(std::string_view folded) {
   return it == kWords.end() ? std::string_view{} : it->second;
 }
 
-// A clock time written the French way (10h, 10h30, 17H05) as the H:MM the tagger reads, or
-// nothing: such a token is a time, not an Arabizi word to spell out.
-std::string french_clock(std::string_view text) {
+// A time written with letters, as the text the tagger reads: a clock time the French way (10h,
+// 10h30, 17H05) or the English way (8am, 10pm) as H:MM, and a number of hours (24h, 48h) as
+// the word "hours". Nothing for any other token. Such a token is a time, not an Arabizi word
+// to spell out.
+std::string latin_clock(std::string_view text) {
+  const auto digit = [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); };
   std::size_t k = 0;
-  while (k < text.size() && k < 2 && is_ascii_digit(static_cast<unsigned char>(text[k]))) ++k;
-  if (k == 0 || k >= text.size() || (text[k] != 'h' && text[k] != 'H')) return {};
-  const std::string_view hours = text.substr(0, k);
-  const std::string_view minutes = text.substr(k + 1);
-  if (!minutes.empty() && (minutes.size() != 2 || !is_ascii_digit(static_cast<unsigned char>(minutes[0])) ||
-                           !is_ascii_digit(static_cast<unsigned char>(minutes[1]))))
+  while (k < text.size() && k < 2 && digit(text[k])) ++k;
+  if (k == 0 || k >= text.size()) return {};
+  int h = k == 1 ? text[0] - '0' : (text[0] - '0') * 10 + (text[1] - '0');
+  const std::string_view rest = text.substr(k);
+  int m = 0;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (rest.size() == 2 && lower(rest[1]) == 'm' && (lower(rest[0]) == 'a' || lower(rest[0]) == 'p')) {
+    if (h < 1 || h > 12) return {};
+    // 2, 3, 5, 7, 8 and 9 are letters in Arabizi: 3am is عام "a year", 9am قام "he stood up".
+    // No Arabizi word ends in "pm".
+    if (lower(rest[0]) == 'a' && k == 1 && text[0] != '1' && text[0] != '4' && text[0] != '6') return {};
+    h = h % 12 + (lower(rest[0]) == 'p' ? 12 : 0);
+  } else if (lower(rest[0]) == 'h' && (rest.size() == 1 || (rest.size() == 3 && digit(rest[1]) && digit(rest[2])))) {
+    if (rest.size() == 3) m = (rest[1] - '0') * 10 + (rest[2] - '0');
+    if (h > 23 && rest.size() == 1) return std::string("ساعات");
+    if (h > 23 || m > 59) return {};
+  } else {
     return {};
-  const int h = k == 1 ? hours[0] - '0' : (hours[0] - '0') * 10 + (hours[1] - '0');
-  const int m = minutes.empty() ? 0 : (minutes[0] - '0') * 10 + (minutes[1] - '0');
-  if (h > 23 || m > 59) return {};
-  std::string clock(hours);
+  }
+  std::string clock = std::to_string(h);
   clock.push_back(':');
-  clock.append(minutes.empty() ? std::string_view("00") : minutes);
+  clock.push_back(static_cast<char>('0' + m / 10));
+  clock.push_back(static_cast<char>('0' + m % 10));
   return clock;
 }
 
@@ -496,7 +509,7 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   std::vector<std::string_view> semantic_texts(n);
   // Latin words tagged through their Arabizi reading (not through a unit word).
   std::vector<bool> read_for_tag(n);
-  // The H:MM of French clock times (10h30), which semantic_texts views.
+  // The H:MM of clock times written with letters (10h30, 8pm), which semantic_texts views.
   std::vector<std::string> clock_texts(n);
 
   for (std::size_t i = 0; i < n; ++i) {
@@ -525,7 +538,7 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
       t.arabic = text;
       t.folded = fold_arabic(text);
       t.analysis = analyze_arabic(v, text, t.folded, config);
-    } else if (std::string clock = french_clock(text); !clock.empty()) {
+    } else if (std::string clock = latin_clock(text); !clock.empty()) {
       clock_texts[i] = std::move(clock);
       semantic_texts[i] = clock_texts[i];
     } else if (has_ascii_letter(text) && !classify_token(text)) {

@@ -281,6 +281,11 @@ def test_entities_in_both_scripts(phrase, entities):
     ("kolchi b 200 mad", [("200 mad", "MONEY")]),
     # Arabizi and French words of time, and clock times written the French way.
     ("ghda m3a 10h30", [("ghda", "DATE"), ("10h30", "TIME")]),
+    ("m3a 10pm", [("10pm", "TIME")]),
+    ("f 48h", [("48h", "TIME")]),
+    # ... but 3am is عام, "a year", and 9am قام, "he stood up".
+    ("kol 3am w nti bikhir", []),
+    ("9am mn blasto", []),
     ("ba9i 3 iyam", [("3 iyam", "DATE")]),
     ("tla9ina lbare7 f 10 d sba7", [("lbare7", "DATE"), ("10 d sba7", "TIME")]),
     ("rdv le 12 mars", [("12 mars", "DATE")]),
