@@ -180,7 +180,8 @@ std::string latin_clock(std::string_view text) {
     // No Arabizi word ends in "pm".
     if (lower(rest[0]) == 'a' && k == 1 && text[0] != '1' && text[0] != '4' && text[0] != '6') return {};
     h = h % 12 + (lower(rest[0]) == 'p' ? 12 : 0);
-  } else if (lower(rest[0]) == 'h' && (rest.size() == 1 || (rest.size() == 3 && digit(rest[1]) && digit(rest[2])))) {
+  } else if (lower(rest[0]) == 'h' &&
+             (rest.size() == 1 || (rest.size() == 3 && digit(rest[1]) && digit(rest[2])))) {
     if (rest.size() == 3) m = (rest[1] - '0') * 10 + (rest[2] - '0');
     if (h > 23 && rest.size() == 1) return std::string("ساعات");
     if (h > 23 || m > 59) return {};
@@ -1138,9 +1139,9 @@ bool is_adjective_name(std::string_view folded) {
                                "نجيبة", "شريف", "شريفة", "ظريف", "ظريفة", "حميد", "حميدة", "غالي", "غالية",
                                "حبيب", "حبيبة",
                                // The same in Latin letters, for the formulae below.
-                               "karim", "kareem", "karima", "said", "saida", "sa3id", "sa3ida", "mbarek", "mobarak",
-                               "mubarak", "mabrouk", "mabrok", "mabrook", "mbrouk", "jamil", "jamila", "aziz",
-                               "aziza", "latif", "latifa", "hamid", "habib", "habiba"});
+                               "karim", "kareem", "karima", "said", "saida", "sa3id", "sa3ida", "mbarek",
+                               "mobarak", "mubarak", "mabrouk", "mabrok", "mabrook", "mbrouk", "jamil", "jamila",
+                               "aziz", "aziza", "latif", "latifa", "hamid", "habib", "habiba"});
   return kNames.contains(folded);
 }
 
@@ -1149,11 +1150,11 @@ bool is_adjective_name(std::string_view folded) {
 // rabi karim, ramadan karim, 3id mbarek said.
 bool is_praised_word(std::string_view folded) {
   static const FoldedSet kWords = folded_words(
-      {"الله", "لله", "ربي", "ربنا", "رب", "يارب", "مولانا", "رمضان", "عيد", "العيد", "عيدكم", "عيدك", "جمعة", "الجمعة",
-       "جمعتكم", "صباح", "مساء", "نهاركم", "ليلتكم", "عامكم", "عواشر", "عواشركم", "allah", "lah", "llah",
-       "alah", "rabi", "rebbi", "rabbi", "rbi", "rab", "yarabi", "yarab", "ramadan", "ramadane", "ramdan", "rmdan", "ramadhan", "3id",
-       "l3id", "aid", "eid", "3idkom", "3idek", "jom3a", "jem3a", "jomo3a", "sbah", "sba7", "msa",
-       "nharkom", "3wacher", "3wacherkom", "3wachrkom"});
+      {"الله", "لله", "ربي", "ربنا", "رب", "يارب", "مولانا", "رمضان", "عيد", "العيد", "عيدكم", "عيدك",
+       "جمعة", "الجمعة", "جمعتكم", "صباح", "مساء", "نهاركم", "ليلتكم", "عامكم", "عواشر", "عواشركم", "allah",
+       "lah", "llah", "alah", "rabi", "rebbi", "rabbi", "rbi", "rab", "yarabi", "yarab", "ramadan", "ramadane",
+       "ramdan", "rmdan", "ramadhan", "3id", "l3id", "aid", "eid", "3idkom", "3idek", "jom3a", "jem3a", "jomo3a",
+       "sbah", "sba7", "msa", "nharkom", "3wacher", "3wacherkom", "3wachrkom"});
   return kWords.contains(folded);
 }
 
@@ -1165,7 +1166,9 @@ bool is_praised_word(std::string_view folded) {
 // after a verb (جا حسن من الدار is Hassan). The first person pronoun is left out: انا كريم,
 // ana karim is how people give their name. In Latin letters a capital makes it the name.
 bool is_predicate_adjective(const PipelineAnalysis& a, std::size_t i) {
-  const auto word_at = [&a](std::size_t k) { return k < a.tokens.size() && a.tokens[k].kind == TokenKind::Word; };
+  const auto word_at = [&a](std::size_t k) {
+    return k < a.tokens.size() && a.tokens[k].kind == TokenKind::Word;
+  };
   static const FoldedSet kCopulas = folded_words(
       {"كنت", "كنتي", "كنا", "كنتو", "نكون", "تكون", "تكوني", "نكونو", "تكونو", "غانكون", "غاتكون", "وليت",
        "وليتي", "ولينا", "وليتو", "بقيت", "بقيتي", "بقينا", "kont", "konti", "kona", "kounti", "nkoun", "nkon",
