@@ -11,8 +11,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "common/string_hash.hpp"
 #include "lexicon/lexicon.hpp"
-#include "ner_mod/word_filter.hpp"
 
 namespace kelvora::ner {
 
@@ -25,7 +25,7 @@ class WordSet {
     words_.emplace(word);
   }
   bool contains(std::string_view word) const {
-    return filter_.may_hold(word) && words_.find(word) != words_.end();
+    return filter_.may_contain(word) && words_.find(word) != words_.end();
   }
   std::size_t size() const noexcept { return words_.size(); }
   bool empty() const noexcept { return words_.empty(); }
@@ -33,7 +33,7 @@ class WordSet {
   auto end() const noexcept { return words_.end(); }
 
  private:
-  WordFilter filter_;
+  KeyFilter filter_;
   std::unordered_set<std::string, TransparentStringHash, std::equal_to<>> words_;
 };
 

@@ -93,32 +93,4 @@ void apply_group_rule(Tokens tokens, Facts facts, Candidates candidates, std::ui
   }
 }
 
-// On a gazetteer of the caller's: the facts come from it and the built-in trigger tables.
-void apply_first_name_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
-                           std::uint32_t& counter) {
-  const RuleWords words(g, GroupGazetteer{});
-  apply_first_name_rule(tokens, token_facts(words, tokens), candidates, counter);
-}
-void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
-                      std::uint32_t& counter) {
-  const RuleWords words(g, GroupGazetteer{});
-  apply_place_rule(g, tokens, token_facts(words, tokens), candidates, counter);
-}
-void apply_group_rule(const GroupGazetteer& g, Tokens tokens, Candidates candidates,
-                      std::uint32_t& counter) {
-  const RuleWords words(NameGazetteer{}, g);
-  apply_group_rule(tokens, token_facts(words, tokens), candidates, counter);
-}
-
-void apply_first_name_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_first_name_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
-}
-void apply_place_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_place_rule(name_gazetteer(), tokens, token_facts(rule_words(), tokens), candidates,
-                   counter);
-}
-void apply_group_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_group_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
-}
-
 }  // namespace kelvora::ner

@@ -80,8 +80,7 @@ void apply_semantic_stage(Tokens tokens, Candidates candidates, std::uint32_t& c
 void merge_semantic_spans(Candidates candidates) noexcept;
 
 // The trigger-word and gazetteer rules. Each takes the tokens' facts (rule_words.hpp, one
-// entry per token), worked out once for all the rules of a phrase; without them, a rule works
-// them out itself from the built-in tables (or from the gazetteer given).
+// entry per token), worked out once for all the rules of a phrase.
 void apply_title_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);
 void apply_street_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);
 void apply_org_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);
@@ -94,21 +93,6 @@ void apply_first_name_rule(Tokens tokens, Facts facts, Candidates candidates,
 void apply_place_rule(const NameGazetteer& g, Tokens tokens, Facts facts, Candidates candidates,
                       std::uint32_t& counter);
 void apply_group_rule(Tokens tokens, Facts facts, Candidates candidates, std::uint32_t& counter);
-
-void apply_title_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
-void apply_street_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
-void apply_org_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
-void apply_facility_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
-void apply_event_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
-void apply_first_name_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
-                           std::uint32_t& counter);
-void apply_place_rule(const NameGazetteer& g, Tokens tokens, Candidates candidates,
-                      std::uint32_t& counter);
-void apply_group_rule(const GroupGazetteer& g, Tokens tokens, Candidates candidates,
-                      std::uint32_t& counter);
-void apply_first_name_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
-void apply_place_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
-void apply_group_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter);
 
 // The eight rule stages in their fixed order, on the built-in tables and gazetteers.
 void apply_rule_stages(Tokens tokens, Candidates candidates, std::uint32_t& counter);

@@ -184,20 +184,4 @@ void apply_facility_rule(Tokens tokens, Facts facts, Candidates candidates,
   }
 }
 
-void apply_title_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_title_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
-}
-void apply_street_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_street_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
-}
-void apply_org_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_org_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
-}
-void apply_event_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_event_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
-}
-void apply_facility_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  apply_facility_rule(tokens, token_facts(rule_words(), tokens), candidates, counter);
-}
-
 }  // namespace kelvora::ner

@@ -92,7 +92,7 @@ std::string fold_arabic(std::string_view word) {
 }
 
 std::string fold_latin(std::string_view word) {
-  if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (is_ascii(word)) {
     // ASCII: lower-cased, runs of three or more of a letter cut to one, byte by byte.
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     std::string out;

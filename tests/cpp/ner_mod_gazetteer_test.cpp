@@ -206,12 +206,18 @@ std::vector<std::vector<std::size_t>> spans(const std::vector<TokenAnalysis>& to
 
 using Spans = std::vector<std::vector<std::size_t>>;
 
+// The facts the rules read, on gazetteers of the test's own.
+std::vector<std::uint32_t> facts_of(const NameGazetteer& names, const GroupGazetteer& groups,
+                                    Tokens tokens) {
+  return token_facts(RuleWords(names, groups), tokens);
+}
+
 TEST(PlaceRule, LongestMultiWordPlaceFirst) {
   const NameGazetteer g = load_name_gazetteer("[]", R"(["a b", "a b c", "b c d e"])");
   const auto tokens = tokens_of({"a", "b", "c", "d", "e"});
   std::vector<EntityCandidate> c(tokens.size());
   std::uint32_t counter = 0;
-  apply_place_rule(g, tokens, c, counter);
+  apply_place_rule(g, tokens, facts_of(g, {}, tokens), c, counter);
   EXPECT_EQ(spans(tokens, c), (Spans{{0, 1, 2}}));
   EXPECT_EQ(counter, 1u);
 }
@@ -222,7 +228,7 @@ TEST(PlaceRule, PartlyLabelledMatchFallsBackToShorter) {
   std::vector<EntityCandidate> c(tokens.size());
   c[2] = {label::kCardinal, 0.95, 0};
   std::uint32_t counter = 1;
-  apply_place_rule(g, tokens, c, counter);
+  apply_place_rule(g, tokens, facts_of(g, {}, tokens), c, counter);
   EXPECT_EQ(spans(tokens, c), (Spans{{0, 1}, {2}}));
   EXPECT_EQ(c[0].label, label::kLoc);
   EXPECT_EQ(c[0].span_id, 1u);
@@ -233,11 +239,11 @@ TEST(PlaceRule, FourWordPlaceAndNoMatchAcrossLabelledStart) {
   auto tokens = tokens_of({"q", "w", "x", "y", "z"});
   std::vector<EntityCandidate> c(tokens.size());
   std::uint32_t counter = 0;
-  apply_place_rule(g, tokens, c, counter);
+  apply_place_rule(g, tokens, facts_of(g, {}, tokens), c, counter);
   EXPECT_EQ(spans(tokens, c), (Spans{{1, 2, 3, 4}}));
   std::vector<EntityCandidate> d(tokens.size());
   d[1] = {label::kPerson, 0.7, 0};
-  apply_place_rule(g, tokens, d, counter);
+  apply_place_rule(g, tokens, facts_of(g, {}, tokens), d, counter);
   EXPECT_EQ(spans(tokens, d), (Spans{{1}}));
 }
 
@@ -245,7 +251,7 @@ TEST(PlaceRule, JoinsTokenTextsEvenWhenATokenHoldsASpace) {
   const auto tokens = tokens_of({"الفقيه بن", "صالح", "و", "الدار", "البيضاء"});
   std::vector<EntityCandidate> c(tokens.size());
   std::uint32_t counter = 0;
-  apply_place_rule(name_gazetteer(), tokens, c, counter);
+  apply_place_rule(name_gazetteer(), tokens, token_facts(rule_words(), tokens), c, counter);
   EXPECT_EQ(spans(tokens, c), (Spans{{0, 1}, {3, 4}}));
 }
 
@@ -255,8 +261,8 @@ TEST(GazetteerRules, FirstNameStageBeforePlaceStage) {
   const auto tokens = tokens_of({"فاس"});
   std::vector<EntityCandidate> c(1);
   std::uint32_t counter = 0;
-  apply_first_name_rule(g, tokens, c, counter);
-  apply_place_rule(g, tokens, c, counter);
+  apply_first_name_rule(tokens, facts_of(g, {}, tokens), c, counter);
+  apply_place_rule(g, tokens, facts_of(g, {}, tokens), c, counter);
   EXPECT_EQ(c[0].label, label::kPerson);
   EXPECT_EQ(counter, 1u);
 }
@@ -267,9 +273,9 @@ TEST(GazetteerRules, BrokenDocumentsLabelNothing) {
   const auto tokens = tokens_of({"محمد", "أمين", "الرباط", "الدار", "البيضاء", "المغربي"});
   std::vector<EntityCandidate> c(tokens.size());
   std::uint32_t counter = 0;
-  apply_first_name_rule(names, tokens, c, counter);
-  apply_place_rule(names, tokens, c, counter);
-  apply_group_rule(groups, tokens, c, counter);
+  apply_first_name_rule(tokens, facts_of(names, {}, tokens), c, counter);
+  apply_place_rule(names, tokens, facts_of(names, {}, tokens), c, counter);
+  apply_group_rule(tokens, facts_of({}, groups, tokens), c, counter);
   EXPECT_TRUE(spans(tokens, c).empty());
   EXPECT_EQ(counter, 0u);
 }

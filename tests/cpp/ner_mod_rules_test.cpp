@@ -71,6 +71,16 @@ std::string describe_tags(const NerResult& r) {
 }
 
 using Stage = void (*)(Tokens, Candidates, std::uint32_t&);
+using Rule = void (*)(Tokens, Facts, Candidates, std::uint32_t&);
+
+// A rule on the built-in tables and gazetteers, with the facts it reads worked out here.
+template <Rule R>
+void builtin(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  R(tokens, token_facts(rule_words(), tokens), candidates, counter);
+}
+void builtin_place_rule(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
+  apply_place_rule(name_gazetteer(), tokens, token_facts(rule_words(), tokens), candidates, counter);
+}
 
 struct StageRun {
   std::vector<EntityCandidate> candidates;
@@ -117,156 +127,156 @@ const Tag kMoney = Tag::Money;
 INSTANTIATE_TEST_SUITE_P(
     TitleRule, RuleTable,
     ::testing::Values(
-        RuleCase{"two_names_around_a_connector", apply_title_rule,
+        RuleCase{"two_names_around_a_connector", builtin<apply_title_rule>,
                  {{"سيدي"}, {"محمد"}, {"بن"}, {"علي"}}, "PERSON{0,1,2,3}@0.90"},
-        RuleCase{"trailing_connector_dropped", apply_title_rule,
+        RuleCase{"trailing_connector_dropped", builtin<apply_title_rule>,
                  {{"الحاج"}, {"محمد"}, {"بن"}}, "PERSON{0,1}@0.90"},
-        RuleCase{"window_ends_at_second_name", apply_title_rule,
+        RuleCase{"window_ends_at_second_name", builtin<apply_title_rule>,
                  {{"سيدي"}, {"عبد"}, {"الله"}, {"بن"}, {"محمد"}, {"علي"}},
                  "PERSON{0,1,2,3,4}@0.90"},
-        RuleCase{"title_alone", apply_title_rule, {{"سيدي"}}, ""},
-        RuleCase{"title_with_connector_only", apply_title_rule, {{"سيدي"}, {"بن"}}, ""},
-        RuleCase{"four_connectors_fill_the_window", apply_title_rule,
+        RuleCase{"title_alone", builtin<apply_title_rule>, {{"سيدي"}}, ""},
+        RuleCase{"title_with_connector_only", builtin<apply_title_rule>, {{"سيدي"}, {"بن"}}, ""},
+        RuleCase{"four_connectors_fill_the_window", builtin<apply_title_rule>,
                  {{"سيدي"}, {"بن"}, {"بن"}, {"بنت"}, {"عبد"}, {"محمد"}}, ""},
-        RuleCase{"stop_word_ends_window", apply_title_rule, {{"سيدي"}, {"في"}, {"محمد"}}, ""},
-        RuleCase{"conjunction_ends_window", apply_title_rule,
+        RuleCase{"stop_word_ends_window", builtin<apply_title_rule>, {{"سيدي"}, {"في"}, {"محمد"}}, ""},
+        RuleCase{"conjunction_ends_window", builtin<apply_title_rule>,
                  {{"سيدي"}, {"محمد"}, {"و"}, {"علي"}}, "PERSON{0,1}@0.90"},
-        RuleCase{"punctuation_ends_window", apply_title_rule,
+        RuleCase{"punctuation_ends_window", builtin<apply_title_rule>,
                  {{"سيدي"}, {"محمد"}, {"،", Tag::Punct}, {"علي"}}, "PERSON{0,1}@0.90"},
-        RuleCase{"second_title_starts_its_own_person", apply_title_rule,
+        RuleCase{"second_title_starts_its_own_person", builtin<apply_title_rule>,
                  {{"سيدي"}, {"مولاي"}, {"محمد"}}, "PERSON{1,2}@0.90"},
-        RuleCase{"cardinal_taken_as_name", apply_title_rule, {{"سيدي"}, {"12", kCard}},
+        RuleCase{"cardinal_taken_as_name", builtin<apply_title_rule>, {{"سيدي"}, {"12", kCard}},
                  "PERSON{0,1}@0.90"},
-        RuleCase{"money_stops_and_undoes", apply_title_rule,
+        RuleCase{"money_stops_and_undoes", builtin<apply_title_rule>,
                  {{"سيدي"}, {"3", kMoney}, {"دراهم", kMoney}}, "MONEY{1,2}@0.95"},
-        RuleCase{"title_by_base_form", apply_title_rule,
+        RuleCase{"title_by_base_form", builtin<apply_title_rule>,
                  {{"وللشيخ", std::nullopt, "الشيخ"}, {"أحمد"}}, "PERSON{0,1}@0.90"}),
     case_name<RuleCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     StreetRule, RuleTable,
     ::testing::Values(
-        RuleCase{"number_and_word_absorbed", apply_street_rule,
+        RuleCase{"number_and_word_absorbed", builtin<apply_street_rule>,
                  {{"زنقة", kAddr}, {"12", kCard}, {"الورد"}}, "LOC{0,1,2}@0.85"},
-        RuleCase{"stop_word_undoes_and_clears_address", apply_street_rule,
+        RuleCase{"stop_word_undoes_and_clears_address", builtin<apply_street_rule>,
                  {{"زنقة", kAddr}, {"في"}}, ""},
-        RuleCase{"lone_street_word_clears_address", apply_street_rule, {{"زنقة", kAddr}}, ""},
-        RuleCase{"street_word_before_street_word", apply_street_rule,
+        RuleCase{"lone_street_word_clears_address", builtin<apply_street_rule>, {{"زنقة", kAddr}}, ""},
+        RuleCase{"street_word_before_street_word", builtin<apply_street_rule>,
                  {{"زنقة", kAddr}, {"رقم", kAddr}, {"5", kCard}}, "LOC{1,2}@0.85"},
-        RuleCase{"untagged_trigger", apply_street_rule, {{"منطقة"}, {"الشمال"}},
+        RuleCase{"untagged_trigger", builtin<apply_street_rule>, {{"منطقة"}, {"الشمال"}},
                  "LOC{0,1}@0.85"},
-        RuleCase{"three_followers_at_most", apply_street_rule,
+        RuleCase{"three_followers_at_most", builtin<apply_street_rule>,
                  {{"حي"}, {"1", kCard}, {"2", kCard}, {"3", kCard}, {"4", kCard}},
                  "LOC{0,1,2,3}@0.85; CARDINAL{4}@0.95"},
-        RuleCase{"decimal_follower", apply_street_rule, {{"شارع", kAddr}, {"3.5", Tag::Decimal}},
+        RuleCase{"decimal_follower", builtin<apply_street_rule>, {{"شارع", kAddr}, {"3.5", Tag::Decimal}},
                  "LOC{0,1}@0.85"},
-        RuleCase{"money_follower_undoes", apply_street_rule,
+        RuleCase{"money_follower_undoes", builtin<apply_street_rule>,
                  {{"زنقة", kAddr}, {"5", kMoney}, {"دراهم", kMoney}}, "MONEY{1,2}@0.95"},
-        RuleCase{"later_follower_stops_at_stop_word", apply_street_rule,
+        RuleCase{"later_follower_stops_at_stop_word", builtin<apply_street_rule>,
                  {{"شارع"}, {"الحسن"}, {"ديال"}, {"التاني"}}, "LOC{0,1}@0.85"},
-        RuleCase{"article_form_of_trigger", apply_street_rule, {{"الحي"}, {"المحمدي"}},
+        RuleCase{"article_form_of_trigger", builtin<apply_street_rule>, {{"الحي"}, {"المحمدي"}},
                  "LOC{0,1}@0.85"},
-        RuleCase{"building_word_by_base_form_is_not_a_trigger", apply_street_rule,
+        RuleCase{"building_word_by_base_form_is_not_a_trigger", builtin<apply_street_rule>,
                  {{"عمارتنا", std::nullopt, "عمارة"}, {"الجديدة"}}, ""},
-        RuleCase{"area_word_by_base_form", apply_street_rule,
+        RuleCase{"area_word_by_base_form", builtin<apply_street_rule>,
                  {{"زنقتنا", std::nullopt, "زنقة"}, {"الجديدة"}}, "LOC{0,1}@0.85"}),
     case_name<RuleCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     OrgRule, RuleTable,
     ::testing::Values(
-        RuleCase{"one_follower", apply_org_rule, {{"شركة"}, {"أطلس"}}, "ORG{0,1}@0.85"},
-        RuleCase{"two_followers_at_most", apply_org_rule,
+        RuleCase{"one_follower", builtin<apply_org_rule>, {{"شركة"}, {"أطلس"}}, "ORG{0,1}@0.85"},
+        RuleCase{"two_followers_at_most", builtin<apply_org_rule>,
                  {{"وزارة"}, {"الصحة"}, {"العمومية"}, {"الجديدة"}}, "ORG{0,1,2}@0.85"},
-        RuleCase{"at_the_end", apply_org_rule, {{"شركة"}}, ""},
-        RuleCase{"before_stop_word", apply_org_rule, {{"شركة"}, {"ديال"}, {"بابا"}}, ""},
-        RuleCase{"before_another_org_word", apply_org_rule, {{"شركة"}, {"بنك"}}, ""},
-        RuleCase{"before_labelled_token", apply_org_rule, {{"شركة"}, {"12", kCard}},
+        RuleCase{"at_the_end", builtin<apply_org_rule>, {{"شركة"}}, ""},
+        RuleCase{"before_stop_word", builtin<apply_org_rule>, {{"شركة"}, {"ديال"}, {"بابا"}}, ""},
+        RuleCase{"before_another_org_word", builtin<apply_org_rule>, {{"شركة"}, {"بنك"}}, ""},
+        RuleCase{"before_labelled_token", builtin<apply_org_rule>, {{"شركة"}, {"12", kCard}},
                  "CARDINAL{1}@0.95"},
-        RuleCase{"second_follower_stops_at_org_word", apply_org_rule,
+        RuleCase{"second_follower_stops_at_org_word", builtin<apply_org_rule>,
                  {{"شركة"}, {"أطلس"}, {"بنك"}, {"الشعب"}}, "ORG{0,1}@0.85; ORG{2,3}@0.85"}),
     case_name<RuleCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     FacilityRule, RuleTable,
     ::testing::Values(
-        RuleCase{"institution_with_qualifier_is_org", apply_facility_rule,
+        RuleCase{"institution_with_qualifier_is_org", builtin<apply_facility_rule>,
                  {{"مستشفى"}, {"ابن"}, {"الجامعي"}}, "ORG{0,1,2}@0.85"},
-        RuleCase{"institution_with_plain_name", apply_facility_rule,
+        RuleCase{"institution_with_plain_name", builtin<apply_facility_rule>,
                  {{"مستشفى"}, {"الشفاء"}}, "FACILITY{0,1}@0.85"},
-        RuleCase{"feminine_qualifier", apply_facility_rule, {{"مدرسة"}, {"الوطنية"}},
+        RuleCase{"feminine_qualifier", builtin<apply_facility_rule>, {{"مدرسة"}, {"الوطنية"}},
                  "ORG{0,1}@0.85"},
-        RuleCase{"qualifier_by_base_form", apply_facility_rule,
+        RuleCase{"qualifier_by_base_form", builtin<apply_facility_rule>,
                  {{"جامعة"}, {"الوطنيين", std::nullopt, "وطني"}}, "ORG{0,1}@0.85"},
-        RuleCase{"institution_by_base_form", apply_facility_rule,
+        RuleCase{"institution_by_base_form", builtin<apply_facility_rule>,
                  {{"للمدرسة", std::nullopt, "مدرسة"}, {"الوطنية"}}, "ORG{0,1}@0.85"},
-        RuleCase{"place_word_never_upgraded", apply_facility_rule, {{"سوق"}, {"الوطني"}},
+        RuleCase{"place_word_never_upgraded", builtin<apply_facility_rule>, {{"سوق"}, {"الوطني"}},
                  "FACILITY{0,1}@0.85"},
-        RuleCase{"lone_after_locative_preposition", apply_facility_rule, {{"في"}, {"سوق"}},
+        RuleCase{"lone_after_locative_preposition", builtin<apply_facility_rule>, {{"في"}, {"سوق"}},
                  "FACILITY{1}@0.85"},
-        RuleCase{"lone_two_after_locative_preposition", apply_facility_rule,
+        RuleCase{"lone_two_after_locative_preposition", builtin<apply_facility_rule>,
                  {{"في"}, {"هاد"}, {"سوق"}}, ""},
-        RuleCase{"lone_after_preposition_with_article", apply_facility_rule,
+        RuleCase{"lone_after_preposition_with_article", builtin<apply_facility_rule>,
                  {{"فال"}, {"سوق"}}, ""},
-        RuleCase{"lone_at_phrase_start", apply_facility_rule, {{"سوق"}}, ""},
-        RuleCase{"lone_but_affixed", apply_facility_rule, {{"السوق", std::nullopt, "سوق"}},
+        RuleCase{"lone_at_phrase_start", builtin<apply_facility_rule>, {{"سوق"}}, ""},
+        RuleCase{"lone_but_affixed", builtin<apply_facility_rule>, {{"السوق", std::nullopt, "سوق"}},
                  "FACILITY{0}@0.85"},
-        RuleCase{"lone_before_org_word", apply_facility_rule, {{"مسجد"}, {"شركة"}}, ""},
-        RuleCase{"facility_word_is_a_follower", apply_facility_rule,
+        RuleCase{"lone_before_org_word", builtin<apply_facility_rule>, {{"مسجد"}, {"شركة"}}, ""},
+        RuleCase{"facility_word_is_a_follower", builtin<apply_facility_rule>,
                  {{"مستشفى"}, {"صيدلية"}}, "FACILITY{0,1}@0.85"},
-        RuleCase{"two_followers_at_most", apply_facility_rule,
+        RuleCase{"two_followers_at_most", builtin<apply_facility_rule>,
                  {{"فندق"}, {"النخيل"}, {"الكبير"}, {"الجديد"}}, "FACILITY{0,1,2}@0.85"}),
     case_name<RuleCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     EventRule, RuleTable,
     ::testing::Values(
-        RuleCase{"two_followers_at_most", apply_event_rule,
+        RuleCase{"two_followers_at_most", builtin<apply_event_rule>,
                  {{"عيد"}, {"الأضحى"}, {"المبارك"}, {"السعيد"}}, "EVENT{0,1,2}@0.85"},
-        RuleCase{"alone", apply_event_rule, {{"عيد"}}, ""},
-        RuleCase{"before_another_event_word", apply_event_rule, {{"عرس"}, {"عيد"}}, ""},
-        RuleCase{"org_word_is_a_follower", apply_event_rule, {{"حفل"}, {"شركة"}},
+        RuleCase{"alone", builtin<apply_event_rule>, {{"عيد"}}, ""},
+        RuleCase{"before_another_event_word", builtin<apply_event_rule>, {{"عرس"}, {"عيد"}}, ""},
+        RuleCase{"org_word_is_a_follower", builtin<apply_event_rule>, {{"حفل"}, {"شركة"}},
                  "EVENT{0,1}@0.85"}),
     case_name<RuleCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     GazetteerRules, RuleTable,
     ::testing::Values(
-        RuleCase{"two_first_names", apply_first_name_rule, {{"محمد"}, {"أمين"}},
+        RuleCase{"two_first_names", builtin<apply_first_name_rule>, {{"محمد"}, {"أمين"}},
                  "PERSON{0,1}@0.70"},
-        RuleCase{"conjunction_separates_persons", apply_first_name_rule, {{"محمد"}, {"وأمين"}},
+        RuleCase{"conjunction_separates_persons", builtin<apply_first_name_rule>, {{"محمد"}, {"وأمين"}},
                  "PERSON{0}@0.70; PERSON{1}@0.70"},
-        RuleCase{"three_first_names", apply_first_name_rule, {{"محمد"}, {"أمين"}, {"يوسف"}},
+        RuleCase{"three_first_names", builtin<apply_first_name_rule>, {{"محمد"}, {"أمين"}, {"يوسف"}},
                  "PERSON{0,1}@0.70; PERSON{2}@0.70"},
-        RuleCase{"first_name_with_clitic", apply_first_name_rule, {{"لفاطمة"}},
+        RuleCase{"first_name_with_clitic", builtin<apply_first_name_rule>, {{"لفاطمة"}},
                  "PERSON{0}@0.70"},
-        RuleCase{"first_name_by_base_form", apply_first_name_rule,
+        RuleCase{"first_name_by_base_form", builtin<apply_first_name_rule>,
                  {{"خديجتنا", std::nullopt, "خديجة"}}, "PERSON{0}@0.70"},
-        RuleCase{"labelled_first_name_untouched", apply_first_name_rule,
+        RuleCase{"labelled_first_name_untouched", builtin<apply_first_name_rule>,
                  {{"محمد", kCard}, {"أمين"}}, "CARDINAL{0}@0.95; PERSON{1}@0.70"},
-        RuleCase{"two_word_place", apply_place_rule, {{"الدار"}, {"البيضاء"}},
+        RuleCase{"two_word_place", builtin_place_rule, {{"الدار"}, {"البيضاء"}},
                  "LOC{0,1}@0.70"},
-        RuleCase{"three_word_place", apply_place_rule, {{"الفقيه"}, {"بن"}, {"صالح"}},
+        RuleCase{"three_word_place", builtin_place_rule, {{"الفقيه"}, {"بن"}, {"صالح"}},
                  "LOC{0,1,2}@0.70"},
-        RuleCase{"article_put_back", apply_place_rule, {{"للرباط"}}, "LOC{0}@0.70"},
-        RuleCase{"preposition_and_article", apply_place_rule, {{"بالمغرب"}}, "LOC{0}@0.70"},
-        RuleCase{"conjunction_removed", apply_place_rule, {{"وفاس"}}, "LOC{0}@0.70"},
-        RuleCase{"bare_stem_is_no_place", apply_place_rule, {{"رباط"}}, ""},
-        RuleCase{"multiword_place_not_prefix_stripped", apply_place_rule,
+        RuleCase{"article_put_back", builtin_place_rule, {{"للرباط"}}, "LOC{0}@0.70"},
+        RuleCase{"preposition_and_article", builtin_place_rule, {{"بالمغرب"}}, "LOC{0}@0.70"},
+        RuleCase{"conjunction_removed", builtin_place_rule, {{"وفاس"}}, "LOC{0}@0.70"},
+        RuleCase{"bare_stem_is_no_place", builtin_place_rule, {{"رباط"}}, ""},
+        RuleCase{"multiword_place_not_prefix_stripped", builtin_place_rule,
                  {{"والدار"}, {"البيضاء"}}, ""},
-        RuleCase{"adjacent_places_are_separate", apply_place_rule, {{"فاس"}, {"مكناس"}},
+        RuleCase{"adjacent_places_are_separate", builtin_place_rule, {{"فاس"}, {"مكناس"}},
                  "LOC{0}@0.70; LOC{1}@0.70"},
-        RuleCase{"nationality_after_preposition", apply_group_rule, {{"بالمغربي"}},
+        RuleCase{"nationality_after_preposition", builtin<apply_group_rule>, {{"بالمغربي"}},
                  "MISC{0}@0.80"},
-        RuleCase{"article_not_put_back", apply_group_rule, {{"مغربي"}}, ""},
-        RuleCase{"group_words_stay_single", apply_group_rule, {{"المغربي"}, {"والعربية"}},
+        RuleCase{"article_not_put_back", builtin<apply_group_rule>, {{"مغربي"}}, ""},
+        RuleCase{"group_words_stay_single", builtin<apply_group_rule>, {{"المغربي"}, {"والعربية"}},
                  "MISC{0}@0.80; MISC{1}@0.80"}),
     case_name<RuleCase>);
 
 TEST(FacilityRule, EveryLocativePrepositionKeepsALoneFacilityWord) {
   for (std::string_view p : kLocativePrepositions) {
     const auto tokens = make_tokens({{std::string(p)}, {"سوق"}});
-    EXPECT_EQ(run_stage(tokens, apply_facility_rule).entities, "FACILITY{1}@0.85") << p;
+    EXPECT_EQ(run_stage(tokens, builtin<apply_facility_rule>).entities, "FACILITY{1}@0.85") << p;
   }
 }
 
@@ -276,17 +286,17 @@ TEST(SpanCounter, UndoneSpansDoNotUseUpAnId) {
     std::vector<Tok> tokens;
     std::uint32_t counter;
   } cases[] = {
-      {apply_title_rule, {{"سيدي"}, {"بن"}}, 0},
-      {apply_title_rule, {{"سيدي"}, {"محمد"}, {"بن"}}, 1},
-      {apply_street_rule, {{"زنقة"}, {"في"}}, 0},
-      {apply_street_rule, {{"زنقة"}, {"الورد"}, {"حي"}, {"السلام"}}, 2},
-      {apply_org_rule, {{"شركة"}, {"بنك"}}, 0},
-      {apply_event_rule, {{"عيد"}, {"سعيد"}}, 1},
-      {apply_facility_rule, {{"سوق"}}, 0},
-      {apply_facility_rule, {{"في"}, {"سوق"}}, 1},
-      {apply_first_name_rule, {{"محمد"}, {"أمين"}, {"يوسف"}}, 2},
-      {apply_place_rule, {{"الدار"}, {"البيضاء"}}, 1},
-      {apply_group_rule, {{"المغربي"}, {"العربية"}}, 2},
+      {builtin<apply_title_rule>, {{"سيدي"}, {"بن"}}, 0},
+      {builtin<apply_title_rule>, {{"سيدي"}, {"محمد"}, {"بن"}}, 1},
+      {builtin<apply_street_rule>, {{"زنقة"}, {"في"}}, 0},
+      {builtin<apply_street_rule>, {{"زنقة"}, {"الورد"}, {"حي"}, {"السلام"}}, 2},
+      {builtin<apply_org_rule>, {{"شركة"}, {"بنك"}}, 0},
+      {builtin<apply_event_rule>, {{"عيد"}, {"سعيد"}}, 1},
+      {builtin<apply_facility_rule>, {{"سوق"}}, 0},
+      {builtin<apply_facility_rule>, {{"في"}, {"سوق"}}, 1},
+      {builtin<apply_first_name_rule>, {{"محمد"}, {"أمين"}, {"يوسف"}}, 2},
+      {builtin_place_rule, {{"الدار"}, {"البيضاء"}}, 1},
+      {builtin<apply_group_rule>, {{"المغربي"}, {"العربية"}}, 2},
   };
   for (const Case& c : cases) {
     const auto tokens = make_tokens(c.tokens);
@@ -296,7 +306,7 @@ TEST(SpanCounter, UndoneSpansDoNotUseUpAnId) {
 
 TEST(StreetRule, AddressTriggerKeepsItsSpanId) {
   const auto tokens = make_tokens({{"12", kCard}, {"زنقة", kAddr}, {"الورد"}});
-  const StageRun r = run_stage(tokens, apply_street_rule);
+  const StageRun r = run_stage(tokens, builtin<apply_street_rule>);
   EXPECT_EQ(r.candidates[1].span_id, 1u);
   EXPECT_EQ(r.candidates[2].span_id, 1u);
   EXPECT_EQ(r.candidates[1].label, label::kLoc);
