@@ -92,8 +92,11 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase)
 
 CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
                                     std::vector<Token> tokens) {
+  // Which reading wins depends on lexicon entries alone, so only the winner is tagged.
   const AnalysisConfig plain{};
-  std::vector<TokenAnalysis> analyses = route_tokens(lex, std::move(tokens), plain);
+  AnalysisConfig untagged{};
+  untagged.disable_semantic = true;
+  std::vector<TokenAnalysis> analyses = route_tokens(lex, std::move(tokens), untagged);
   bool of_phrase = true;
 
   const Script script = detect_script(phrase);
@@ -103,13 +106,14 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
   // under 0.2, and never against full coverage: otherwise it need not be made at all.
   const bool could_win = own < 1.0 && (digits || own < 0.2);
   if ((script == Script::Latin || script == Script::Mixed) && could_win) {
-    std::vector<TokenAnalysis> translit = route_phrase(lex, arabizi_to_arabic(phrase), plain);
+    std::vector<TokenAnalysis> translit = route_phrase(lex, arabizi_to_arabic(phrase), untagged);
     const double other = coverage(translit);
     if ((digits || (other >= 0.5 && own < 0.2)) && other > own) {
       analyses = std::move(translit);
       of_phrase = false;
     }
   }
+  tag_analyses(analyses, plain);
 
   CodeSwitchResult result;
   result.tokens_of_phrase = of_phrase;

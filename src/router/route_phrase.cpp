@@ -23,7 +23,12 @@ std::vector<TokenAnalysis> route_tokens(const Lexicon& lex, std::vector<Token> t
     if (token.is_punct) a.semantic = SemanticTag::Punct;
     result.push_back(std::move(a));
   }
-  if (config.disable_semantic || result.empty()) return result;
+  tag_analyses(result, config);
+  return result;
+}
+
+void tag_analyses(std::vector<TokenAnalysis>& result, const AnalysisConfig& config) {
+  if (config.disable_semantic || result.empty()) return;
 
   std::vector<std::string_view> texts;
   texts.reserve(result.size());
@@ -41,7 +46,6 @@ std::vector<TokenAnalysis> route_tokens(const Lexicon& lex, std::vector<Token> t
     a.semantic = tag;
     if (a.confidence == 0.0) a.confidence = 0.6;
   }
-  return result;
 }
 
 }  // namespace kelvora

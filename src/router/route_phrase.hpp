@@ -23,6 +23,9 @@ std::vector<TokenAnalysis> route_phrase(const Lexicon& lex, std::string_view phr
 // The same for a phrase already tokenized: tokens must be tokenize(phrase), in any way made.
 std::vector<TokenAnalysis> route_tokens(const Lexicon& lex, std::vector<Token> tokens,
                                         const AnalysisConfig& config);
+// The semantic stage alone, over analyses routed with disable_semantic set: route_tokens
+// with config is route_tokens without the semantic stage, then this.
+void tag_analyses(std::vector<TokenAnalysis>& analyses, const AnalysisConfig& config);
 
 // The base form used by the entity rules: the matched stem when word analysis stripped or
 // folded something, else the token text.

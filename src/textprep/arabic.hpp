@@ -27,8 +27,5 @@ std::size_t normalize_arabic(std::basic_string_view<unsigned char> text, unsigne
 std::size_t normalize_arabic(std::u16string_view text, char16_t* out);
 std::size_t normalize_arabic(std::u32string_view text, char32_t* out);
 std::string collapse_repeats(std::u32string_view cps);
-// collapse_repeats appending its result to out (trimming only what it appends), so that a
-// caller building one text from many words needs no string per word.
-void append_collapsed(std::u32string_view cps, std::string& out);
 
 }  // namespace kelvora

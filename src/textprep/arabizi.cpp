@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/embedded.hpp"
 #include "common/text_classes.hpp"  // is_web_address, looks_like_email
 #include "common/utf8.hpp"
 #include "textprep/arabic.hpp"
+#include "textprep/collapse.hpp"
 #include "tokenizer/tokenizer.hpp"
 
 namespace kelvora {
@@ -120,50 +122,59 @@ bool is_dotted_number(std::string_view s) noexcept {
   return is_ascii_digits(s.substr(0, dot)) && is_ascii_digits(s.substr(dot + 1));
 }
 
-// The letter rules over one word, then collapse_repeats, appended to result. The two
-// buffers belong to the caller so that a long text reuses them across its words.
-void spell_out(std::string_view word, std::u32string& cps, std::u32string& out,
-               std::string& result) {
-  cps.clear();
-  out.clear();
-  std::size_t pos = 0;
-  while (pos < word.size()) cps.push_back(decode_one(word, pos));
-
+// The letter rules over one word's code points, collapsed as collapse_repeats does, appended
+// to result. The letters go straight into the collapser, with no buffer in between.
+template <class Unit>
+void spell_out(std::basic_string_view<Unit> cps, std::string& result) {
+  collapse::Collapser<collapse::Utf8Sink> out{collapse::Utf8Sink(result)};
+  const auto at = [cps](std::size_t i) -> char32_t {
+    return static_cast<std::make_unsigned_t<Unit>>(cps[i]);
+  };
   const std::size_t n = cps.size();
   std::size_t i = 0;
   while (i < n) {
-    const char32_t c = cps[i];
+    const char32_t c = at(i);
     if (i + 1 < n) {
-      const char32_t next = cps[i + 1];
+      const char32_t next = at(i + 1);
       // Doubling is tested first, so a doubled consonant never reads as a digraph, while a
       // doubled vowel letter (aa, ee ...) falls through to the digraph table.
       if (c == next && !is_vowel_letter(c) && c != U'2') {
         if (const char32_t letter = single_letter(c)) {
-          out.push_back(letter);
-          out.push_back(kShadda);
+          out.push(letter);
+          out.push(kShadda);
           i += 2;
           continue;
         }
       }
       if (const char32_t letter = digraph(c, next)) {
-        out.push_back(letter);
+        out.push(letter);
         i += 2;
         continue;
       }
     }
     ++i;
     if (c == U'x') {
-      out.push_back(kKaf);
-      out.push_back(kSeen);
+      out.push(kKaf);
+      out.push(kSeen);
     } else if (c == U'2') {
-      out.push_back(kHamza);
+      out.push(kHamza);
     } else if (const char32_t letter = single_letter(c)) {
-      out.push_back(letter);
+      out.push(letter);
     } else {
-      out.push_back(c);
+      out.push(c);
     }
   }
-  append_collapsed(out, result);
+  out.finish();
+}
+
+// An ASCII word is spelled from its bytes; any other is decoded first, into the caller's
+// buffer, so that a long text reuses it across its words.
+void spell_out(std::string_view word, std::u32string& cps, std::string& result) {
+  if (is_ascii(word)) return spell_out(word, result);
+  cps.clear();
+  std::size_t pos = 0;
+  while (pos < word.size()) cps.push_back(decode_one(word, pos));
+  spell_out(std::u32string_view(cps), result);
 }
 
 std::string_view punct_piece(std::string_view text) noexcept {
@@ -210,14 +221,14 @@ const ArabiziMap& arabizi_map() {
 namespace {
 
 void append_word(std::string_view word, const ArabiziMap& table, std::u32string& cps,
-                 std::u32string& spelled, std::string& result) {
+                 std::string& result) {
   if (const auto it = table.find(word); it != table.end()) {
     result.append(it->second);
   } else if (is_web_address(word) || looks_like_email(word) || is_ascii_digits(word) ||
              is_numeric_data(word) || is_dotted_number(word)) {
     result.append(word);
   } else {
-    spell_out(word, cps, spelled, result);
+    spell_out(word, cps, result);
   }
 }
 
@@ -227,8 +238,7 @@ std::string arabizi_word_to_arabic(std::string_view word, const ArabiziMap& tabl
   std::string result;
   result.reserve(word.size() * 2);
   std::u32string cps;
-  std::u32string spelled;
-  append_word(word, table, cps, spelled, result);
+  append_word(word, table, cps, result);
   return result;
 }
 
@@ -246,7 +256,6 @@ std::string arabizi_to_arabic(std::string_view text, const ArabiziMap& table) {
   std::string result;
   result.reserve(lowered.size() * 2);
   std::u32string cps;
-  std::u32string spelled;
   bool first = true;
   for (const Token& token : tokens) {
     const std::size_t space_at = result.size();
@@ -256,7 +265,7 @@ std::string arabizi_to_arabic(std::string_view text, const ArabiziMap& table) {
     if (token.is_punct) {
       result.append(punct_piece(word));
     } else {
-      append_word(word, table, cps, spelled, result);
+      append_word(word, table, cps, result);
     }
     // The space goes in first and comes out again for a lone punctuation character, so the
     // piece is written once, straight into the result.
