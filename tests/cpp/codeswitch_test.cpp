@@ -74,6 +74,9 @@ TEST(CodeSwitch, TransliterationIsChosenByCoverage) {
   expect_tokens("3ndi salam xyz", {{"عندي", "darija", 1.0},
                                     {"سالام", "darija", 0.5},
                                     {"كسيز", "darija", 0.5}});
+  // The reading that wins is the one tagged: a number in it is "num", and so is the number
+  // of a phrase kept as written.
+  expect_tokens("3ndi 5 labas", {{"عندي", "darija", 1.0}, {"5", "num", 1.0}, {"لاباس", "darija", 1.0}});
   // No such digit: the transliteration needs coverage >= 0.5 against the phrase's < 0.2.
   expect_tokens("labas wach", {{"لاباس", "darija", 1.0}, {"واش", "darija", 1.0}});
   expect_tokens("labas salam xyz", {{"labas", "unknown", 0.0},
