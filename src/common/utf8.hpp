@@ -53,7 +53,30 @@ inline char32_t decode_one(std::string_view bytes, std::size_t& pos) noexcept {
 DecodedText decode_with_offsets(std::string_view bytes);
 std::u32string decode_utf8(std::string_view bytes);
 
-void append_utf8(std::string& out, char32_t cp);
+inline void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+    return;
+  }
+  // One append of the whole sequence rather than a push_back per byte.
+  char bytes[4];
+  std::size_t n;
+  if (cp < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+    n = 1;
+  } else if (cp < 0x10000) {
+    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    n = 2;
+  } else {
+    bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    n = 3;
+  }
+  bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  out.append(bytes, n);
+}
 std::string encode_utf8(std::u32string_view cps);
 
 std::size_t count_code_points(std::string_view bytes) noexcept;

@@ -122,11 +122,27 @@ bool is_dotted_number(std::string_view s) noexcept {
   return is_ascii_digits(s.substr(0, dot)) && is_ascii_digits(s.substr(dot + 1));
 }
 
+// Every letter the rules write is an Arabic letter of the Arabic block, which collapses and is
+// no white space; the shadda is a mark, which does not collapse. So the rules hand their
+// letters to the collapser classified already.
+constexpr bool rules_write_collapsing_letters() {
+  const auto letter = [](char32_t cp) { return cp >= 0x0600 && cp <= 0x06FF && collapse::is_collapsible(cp); };
+  for (char32_t c = 0; c < 0x80; ++c) {
+    if (single_letter(c) != 0 && !letter(single_letter(c))) return false;
+    for (char32_t d = 0; d < 0x80; ++d) {
+      if (digraph(c, d) != 0 && !letter(digraph(c, d))) return false;
+    }
+  }
+  return letter(kHamza) && letter(kKaf) && letter(kSeen) && !collapse::is_collapsible(kShadda);
+}
+static_assert(rules_write_collapsing_letters());
+
 // The letter rules over one word's code points, collapsed as collapse_repeats does, appended
 // to result. The letters go straight into the collapser, with no buffer in between.
 template <class Unit>
 void spell_out(std::basic_string_view<Unit> cps, std::string& result) {
-  collapse::Collapser<collapse::Utf8Sink> out{collapse::Utf8Sink(result)};
+  collapse::Collapser<collapse::Utf8Sink> collapser{collapse::Utf8Sink(result)};
+  const auto letter = [&collapser](char32_t cp) { collapser.push(cp, true, false); };
   const auto at = [cps](std::size_t i) -> char32_t {
     return static_cast<std::make_unsigned_t<Unit>>(cps[i]);
   };
@@ -139,32 +155,32 @@ void spell_out(std::basic_string_view<Unit> cps, std::string& result) {
       // Doubling is tested first, so a doubled consonant never reads as a digraph, while a
       // doubled vowel letter (aa, ee ...) falls through to the digraph table.
       if (c == next && !is_vowel_letter(c) && c != U'2') {
-        if (const char32_t letter = single_letter(c)) {
-          out.push(letter);
-          out.push(kShadda);
+        if (const char32_t doubled = single_letter(c)) {
+          letter(doubled);
+          collapser.push(kShadda, false, false);
           i += 2;
           continue;
         }
       }
-      if (const char32_t letter = digraph(c, next)) {
-        out.push(letter);
+      if (const char32_t pair = digraph(c, next)) {
+        letter(pair);
         i += 2;
         continue;
       }
     }
     ++i;
     if (c == U'x') {
-      out.push(kKaf);
-      out.push(kSeen);
+      letter(kKaf);
+      letter(kSeen);
     } else if (c == U'2') {
-      out.push(kHamza);
-    } else if (const char32_t letter = single_letter(c)) {
-      out.push(letter);
+      letter(kHamza);
+    } else if (const char32_t single = single_letter(c)) {
+      letter(single);
     } else {
-      out.push(c);
+      collapser.push(c);
     }
   }
-  out.finish();
+  collapser.finish();
 }
 
 // An ASCII word is spelled from its bytes; any other is decoded first, into the caller's
@@ -252,17 +268,15 @@ std::string arabizi_to_arabic(std::string_view text, const ArabiziMap& table) {
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   }
 
-  const std::vector<Token> tokens = tokenize(lowered);
   std::string result;
   result.reserve(lowered.size() * 2);
   std::u32string cps;
   bool first = true;
-  for (const Token& token : tokens) {
+  const auto add_piece = [&](std::string_view word, bool is_punct) {
     const std::size_t space_at = result.size();
     if (!first) result.push_back(' ');
     const std::size_t piece_at = result.size();
-    const std::string_view word = token.text;
-    if (token.is_punct) {
+    if (is_punct) {
       result.append(punct_piece(word));
     } else {
       append_word(word, table, cps, result);
@@ -273,6 +287,16 @@ std::string arabizi_to_arabic(std::string_view text, const ArabiziMap& table) {
       result.erase(space_at, 1);
     }
     first = false;
+  };
+  if (is_ascii(lowered)) {
+    // ASCII text is its own code points: its tokens are cut from it as views.
+    const std::string_view bytes = lowered;
+    for (const TokenSpan& s : token_spans(std::basic_string_view<unsigned char>(
+             reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))) {
+      add_piece(bytes.substr(s.begin, s.end - s.begin), s.is_punct);
+    }
+  } else {
+    for (const Token& token : tokenize(lowered)) add_piece(token.text, token.is_punct);
   }
   return result;
 }
