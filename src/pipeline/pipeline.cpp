@@ -216,27 +216,27 @@ TokenKind kind_of(const Token& t) {
 
 // Lexicon analysis of an Arabic-script word: the word as written if it is a key; otherwise
 // one search, with the clitic and affix stripping of word analysis, among the folded keys, so
-// that spelling variants find their word (مدرسه, بزااااف, احمد); and when that finds nothing,
-// the same search among the keys as written.
+// that spelling variants find their word (مدرسه, بزااااف, احمد). A word written with two lams
+// is searched among the keys as written first.
 TokenAnalysis analyze_arabic(const Vocabulary& v, std::string_view word, std::string_view folded,
                              const AnalysisConfig& config) {
   TokenAnalysis a = analyze_senses(v.lexicon, word, config.disable_lexicon, /*disable_morphology=*/true);
   if (!a.entries.empty() || config.disable_lexicon) return a;
   if (folded.empty()) return a;
-  TokenAnalysis b = analyze_senses(v.folded_lexicon, folded, false, config.disable_morphology);
-  if (b.entries.empty()) {
-    // The fold merges the article's lam with a word's own (اللايف, الليل, فاللعب): such a word
-    // is found as written, behind its clitics. Only a word written with two lams is asked.
-    if (!config.disable_morphology && word.find("\u0644\u0644") != std::string_view::npos) {
-      TokenAnalysis c = analyze_senses(v.lexicon, word, false, false);
-      // An interjection takes no article: اللول is "the first", not the article and lol.
-      const bool article = c.stem && c.stem->stripped_prefix && c.stem->stripped_prefix->ends_with("ال");
-      const bool interjection = std::all_of(c.entries.begin(), c.entries.end(),
-                                            [](const Entry& e) { return e.category == "slang_fillers"; });
-      if (!c.entries.empty() && !(article && interjection)) return c;
-    }
-    return a;
+  // The fold shrinks a run of one letter, so it merges the article's lam with a word's own
+  // (اللايف, الليل, فاللعب) and a clitic before الله with it (بالله folds to باله, the key of
+  // pala "shovel"). Such a word is found as written, behind its clitics, whatever its fold
+  // finds.
+  if (!config.disable_morphology && word.find("\u0644\u0644") != std::string_view::npos) {
+    TokenAnalysis c = analyze_senses(v.lexicon, word, false, false);
+    // An interjection takes no article: اللول is "the first", not the article and lol.
+    const bool article = c.stem && c.stem->stripped_prefix && c.stem->stripped_prefix->ends_with("ال");
+    const bool interjection = std::all_of(c.entries.begin(), c.entries.end(),
+                                          [](const Entry& e) { return e.category == "slang_fillers"; });
+    if (!c.entries.empty() && !(article && interjection)) return c;
   }
+  TokenAnalysis b = analyze_senses(v.folded_lexicon, folded, false, config.disable_morphology);
+  if (b.entries.empty()) return a;
   a.entries = b.entries;
   const bool refolded = folded != word;
   if (b.stem) {

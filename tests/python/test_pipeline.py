@@ -386,10 +386,13 @@ def test_user_lexicon_adds_and_replaces_keys():
 def test_article_before_a_word_that_opens_with_lam():
     # The fold merges the two lams of اللعب; the word is still found behind its article, as the
     # module finds it, in both languages.
-    for word in ("الليل", "اللعب", "فاللايف"):
+    # So is الله behind a clitic, though the fold of بالله is that of بالة (pala, "shovel").
+    for word in ("الليل", "اللعب", "فاللايف", "بالله", "فالله"):
         assert PIPELINE.lookup(word)["entries"] == kelvora.lookup(word)["entries"], word
     tokens = PIPELINE.run_codeswitch("شفت اللايف ديالها")["tokens"]
     assert [t["lang"] for t in tokens] == ["darija", "en", "darija"]
+    tokens = PIPELINE.run_codeswitch("لا حول ولا قوة الا بالله")["tokens"]
+    assert {t["lang"] for t in tokens} == {"darija"}
     # An interjection takes no article: اللول is "the first", not lol.
     assert PIPELINE.lookup("اللول")["entries"] == []
 
