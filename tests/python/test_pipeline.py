@@ -339,6 +339,9 @@ def test_latin_script_languages():
     # Darija's article.
     ("khoya c'est top", ["darija", "fr", "punct", "fr", "fr"]),
     ("t'es la meilleure", ["fr", "punct", "fr", "fr", "fr"]),
+    # es alone is French beside French words ("tu es"), Spanish beside Spanish ones.
+    ("tu es la meilleure", ["fr", "fr", "fr", "fr"]),
+    ("mi casa es su casa", ["es"] * 5),
     ("toute l'equipe", ["fr", "fr", "punct", "fr"]),
     ("l'3id mbarek", ["darija", "punct", "darija", "darija"]),
 ])
