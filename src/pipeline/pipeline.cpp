@@ -1288,6 +1288,29 @@ bool qualifies_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::
   });
 }
 
+// Whether the feminine adjective-name at token i is said of the definite feminine noun just
+// before it, the subject of a phrase without a verb: الدنيا جميلة "life is beautiful",
+// الأغنية جميلة "the song is beautiful". The noun is a lexicon word that is neither a verb, a
+// particle nor a kinship word (البنت جميلة may be Jamila's daughter), and no title or name
+// (الأستاذة جميلة); the adjective has no article.
+bool predicate_of_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::size_t i) {
+  if (i == 0) return false;
+  const PipelineToken& noun = a.tokens[i - 1];
+  const PipelineToken& adjective = a.tokens[i];
+  const auto feminine = [](std::string_view w) {
+    return count_code_points(w) >= 4 && (ends_with_bytes(w, "ه") || ends_with_bytes(w, "ا"));
+  };
+  if (noun.kind != TokenKind::Word || noun.latin || !is_definite(noun.folded) || !feminine(noun.folded) ||
+      !ends_with_bytes(adjective.folded, "ه") || is_definite(adjective.folded) || is_honorific(noun) ||
+      v.find_name(noun.folded) || v.is_function_word(noun.text, noun.folded))
+    return false;
+  const auto& entries = noun.analysis.entries;
+  return !entries.empty() && std::none_of(entries.begin(), entries.end(), [](const Entry& e) {
+    return e.category == "common_verbs" || e.category == "functional_grammar" || e.category == "slang_fillers" ||
+           e.category == "family_relationships";
+  });
+}
+
 // Whether the town at token i, written with the article and ending in the feminine letter
 // (الجديدة "the new", الداخلة "the inner"), is the adjective of a definite feminine noun just
 // before it: الحكومة الجديدة, السيارة الجديدة. After an indefinite noun (مدينة الجديدة,
@@ -1776,8 +1799,8 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     if (*c[i].label == ner::label::kPerson &&
         ((!person_evidence(v, a, i, j) && !(several[i] && j > i)) ||
          (i == j && listed[i] && is_adjective_name(a.tokens[i].folded) &&
-          ((!a.tokens[i].latin && qualifies_noun_before(v, a, i)) || praises_word_before(a, c, i) ||
-           is_predicate_adjective(a, i))) ||
+          ((!a.tokens[i].latin && (qualifies_noun_before(v, a, i) || predicate_of_noun_before(v, a, i))) ||
+           praises_word_before(a, c, i) || is_predicate_adjective(a, i))) ||
          (i == j && listed[i] && is_word_of_phrase(a, i)))) {
       for (std::size_t k = i; k <= whole; ++k) c[k].reset();
       i = whole + 1;

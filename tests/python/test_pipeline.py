@@ -187,6 +187,11 @@ def test_social_media_text():
     ("فاطمة و جميلة جاو", [("فاطمة", "PERSON"), ("جميلة", "PERSON")]),
     ("قال سعيد الكلام", [("سعيد", "PERSON")]),
     ("خالتي جميلة جات", [("جميلة", "PERSON")]),
+    # Without its article, after a definite feminine noun, it is said of the noun ("the
+    # picture is beautiful"); after a title it is the name.
+    ("الصورة جميلة", []),
+    ("الحكومة جميلة", []),
+    ("الأستاذة جميلة", [("جميلة", "PERSON")]),
     # The same adjective praising God or a blessed time in the formulae of comments, in both
     # scripts, also behind another such adjective; a name of several words keeps it.
     ("الله كريم", []),
