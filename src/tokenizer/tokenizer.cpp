@@ -101,7 +101,7 @@ class Tokenizer {
   }
 
   // The end of the span recognised at i, or 0 when none is (a span is never empty).
-  std::size_t match_span(std::size_t i) const noexcept {
+  std::size_t match_span(std::size_t i) noexcept {
     if (std::size_t e = match_email(i)) return e;
     if (std::size_t e = match_web(i)) return e;
     return match_phone(i);
@@ -110,8 +110,16 @@ class Tokenizer {
   // The recognisers below find where an e-mail or web address ends in running text. They are
   // not the whole-token tests of common/text_classes.hpp (is_web_address, looks_like_email),
   // and cannot be: those look at a token the tokenizer has already cut.
-  std::size_t match_email(std::size_t i) const noexcept {
+  std::size_t match_email(std::size_t i) noexcept {
     if (at(i) == U'@') return 0;  // nothing before the "@"
+    // No "@" ahead, no address: most texts have none, and then no word is scanned for one.
+    // The tokens are asked in order, so the search for the next "@" moves forward only.
+    if (!at_searched_ || next_at_ < i) {
+      next_at_ = i;
+      while (next_at_ < n_ && at(next_at_) != U'@') ++next_at_;
+      at_searched_ = true;
+    }
+    if (next_at_ == n_) return 0;
     std::size_t j = i;
     while (true) {
       if (j >= n_) return 0;
@@ -225,6 +233,9 @@ class Tokenizer {
 
   const Unit* c_;
   std::size_t n_;
+  // The first "@" at or after the position match_email last searched from (n_ when none).
+  std::size_t next_at_ = 0;
+  bool at_searched_ = false;
 };
 
 }  // namespace
