@@ -1290,7 +1290,7 @@ bool qualifies_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::
 
 // Whether the feminine adjective-name at token i is said of the definite feminine noun just
 // before it, the subject of a phrase without a verb: الدنيا جميلة "life is beautiful",
-// الأغنية جميلة "the song is beautiful". The noun is a lexicon word that is neither a verb, a
+// الصورة جميلة "the picture is beautiful". The noun is a lexicon word that is neither a verb, a
 // particle nor a kinship word (البنت جميلة may be Jamila's daughter), and no title or name
 // (الأستاذة جميلة); the adjective has no article.
 bool predicate_of_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::size_t i) {
