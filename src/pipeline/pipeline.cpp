@@ -217,7 +217,7 @@ TokenKind kind_of(const Token& t) {
 // Lexicon analysis of an Arabic-script word: the word as written if it is a key; otherwise
 // one search, with the clitic and affix stripping of word analysis, among the folded keys, so
 // that spelling variants find their word (مدرسه, بزااااف, احمد). A word written with two lams
-// is searched among the keys as written first.
+// may be searched among the keys as written as well (see below).
 TokenAnalysis analyze_arabic(const Vocabulary& v, std::string_view word, std::string_view folded,
                              const AnalysisConfig& config) {
   TokenAnalysis a = analyze_senses(v.lexicon, word, config.disable_lexicon, /*disable_morphology=*/true);
@@ -225,18 +225,32 @@ TokenAnalysis analyze_arabic(const Vocabulary& v, std::string_view word, std::st
   if (folded.empty()) return a;
   // The fold shrinks a run of one letter, so it merges the article's lam with a word's own
   // (اللايف, الليل, فاللعب) and a clitic before الله with it (بالله folds to باله, the key of
-  // pala "shovel"). Such a word is found as written, behind its clitics, whatever its fold
-  // finds.
-  if (!config.disable_morphology && word.find("\u0644\u0644") != std::string_view::npos) {
+  // pala "shovel"). Such a word is also searched as written, behind its clitics: that reading
+  // is taken when the fold finds nothing, or when it finds a Darija word and the fold none.
+  const bool two_lams = !config.disable_morphology && word.find("\u0644\u0644") != std::string_view::npos;
+  const auto as_written = [&]() -> std::optional<TokenAnalysis> {
     TokenAnalysis c = analyze_senses(v.lexicon, word, false, false);
     // An interjection takes no article: اللول is "the first", not the article and lol.
-    const bool article = c.stem && c.stem->stripped_prefix && c.stem->stripped_prefix->ends_with("ال");
+    const bool article = c.stem && c.stem->stripped_prefix &&
+                         (c.stem->stripped_prefix->ends_with("ال") || *c.stem->stripped_prefix == "لل");
     const bool interjection = std::all_of(c.entries.begin(), c.entries.end(),
                                           [](const Entry& e) { return e.category == "slang_fillers"; });
-    if (!c.entries.empty() && !(article && interjection)) return c;
-  }
+    if (c.entries.empty() || (article && interjection)) return std::nullopt;
+    return c;
+  };
+  const auto darija = [](const TokenAnalysis& t) {
+    return std::any_of(t.entries.begin(), t.entries.end(), [](const Entry& e) { return e.lang == kDarija; });
+  };
   TokenAnalysis b = analyze_senses(v.folded_lexicon, folded, false, config.disable_morphology);
-  if (b.entries.empty()) return a;
+  if (b.entries.empty()) {
+    if (two_lams) {
+      if (std::optional<TokenAnalysis> c = as_written()) return std::move(*c);
+    }
+    return a;
+  }
+  if (two_lams && !darija(b)) {
+    if (std::optional<TokenAnalysis> c = as_written(); c && darija(*c)) return std::move(*c);
+  }
   a.entries = b.entries;
   const bool refolded = folded != word;
   if (b.stem) {
@@ -1289,10 +1303,16 @@ bool qualifies_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::
 }
 
 // Whether the feminine adjective-name at token i is said of the definite feminine noun just
-// before it, the subject of a phrase without a verb: الدنيا جميلة "life is beautiful",
-// الصورة جميلة "the picture is beautiful". The noun is a lexicon word that is neither a verb, a
-// particle nor a kinship word (البنت جميلة may be Jamila's daughter), and no title or name
-// (الأستاذة جميلة); the adjective has no article.
+// before it, in a phrase of that noun and that adjective alone: الدنيا جميلة "life is
+// beautiful", هاد الصورة جميلة "this picture is beautiful".
+// - The noun opens the phrase: it is the first word, or comes after punctuation, و or a
+//   demonstrative. After a verb the name is its subject or object (شفت الفرملية جميلة).
+// - The noun is a lexicon word of things, not of people or times: no verb, particle, filler,
+//   kinship word, profession, health word, description or time word (البنت جميلة may be
+//   Jamila's daughter, الصغيرة جميلة "little Jamila", الدابا جميلة "now Jamila"). It is no
+//   title and no name (الأستاذة جميلة).
+// - The adjective has no article, and no verb follows it: الليلة جميلة غادا تجي is "tonight
+//   Jamila will come".
 bool predicate_of_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::size_t i) {
   if (i == 0) return false;
   const PipelineToken& noun = a.tokens[i - 1];
@@ -1300,27 +1320,48 @@ bool predicate_of_noun_before(const Vocabulary& v, const PipelineAnalysis& a, st
   const auto feminine = [](std::string_view w) {
     return count_code_points(w) >= 4 && (ends_with_bytes(w, "ه") || ends_with_bytes(w, "ا"));
   };
-  if (noun.kind != TokenKind::Word || noun.latin || !is_definite(noun.folded) || !feminine(noun.folded) ||
+  if (noun.kind != TokenKind::Word || noun.latin || !starts_with_article(noun.text) || !feminine(noun.folded) ||
       !ends_with_bytes(adjective.folded, "ه") || is_definite(adjective.folded) || is_honorific(noun) ||
       v.find_name(noun.folded) || v.is_function_word(noun.text, noun.folded))
     return false;
+  static const FoldedSet kOpeners = folded_words(
+      {"و", "هاد", "هادي", "هادا", "هاذ", "هاذي", "هاذا", "هذه", "هذا", "هاته", "هادو", "هاذو"});
+  if (i >= 2) {
+    const PipelineToken& before = a.tokens[i - 2];
+    if (before.kind != TokenKind::Punct && !(before.kind == TokenKind::Word && kOpeners.contains(before.folded)))
+      return false;
+  }
   const auto& entries = noun.analysis.entries;
-  return !entries.empty() && std::none_of(entries.begin(), entries.end(), [](const Entry& e) {
-    return e.category == "common_verbs" || e.category == "functional_grammar" || e.category == "slang_fillers" ||
-           e.category == "family_relationships";
-  });
+  if (entries.empty() || std::any_of(entries.begin(), entries.end(), [](const Entry& e) {
+        return e.category == "common_verbs" || e.category == "functional_grammar" || e.category == "slang_fillers" ||
+               e.category == "family_relationships" || e.category == "work_professions" ||
+               e.category == "health_medicine" || e.category == "common_descriptions" ||
+               e.category == "time_expressions";
+      }))
+    return false;
+  if (i + 1 < a.tokens.size() && a.tokens[i + 1].kind == TokenKind::Word) {
+    const PipelineToken& next = a.tokens[i + 1];
+    static const FoldedSet kAuxiliaries =
+        folded_words({"غادي", "غادا", "غادية", "غا", "كانت", "كان", "باقي", "مازال", "ديما", "ولات", "بقات"});
+    const auto& after = next.analysis.entries;
+    if (kAuxiliaries.contains(next.folded) ||
+        std::any_of(after.begin(), after.end(), [](const Entry& e) { return e.category == "common_verbs"; }))
+      return false;
+  }
+  return true;
 }
 
 // Whether the town at token i, written with the article and ending in the feminine letter
 // (الجديدة "the new", الداخلة "the inner"), is the adjective of a definite feminine noun just
-// before it: الحكومة الجديدة, السيارة الجديدة. After an indefinite noun (مدينة الجديدة,
-// إقليم الجديدة), a preposition or nothing, it is the town.
+// before it, with its article alone or behind a clitic: الحكومة الجديدة, للحكومة الجديدة,
+// فالسيارة الجديدة. After an indefinite noun (مدينة الجديدة, إقليم الجديدة), a preposition or
+// nothing, it is the town.
 bool adjective_of_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::size_t i) {
   if (i == 0) return false;
   const PipelineToken& noun = a.tokens[i - 1];
   const PipelineToken& place = a.tokens[i];
   const auto feminine = [](std::string_view w) { return ends_with_bytes(w, "ه") && count_code_points(w) >= 4; };
-  return noun.kind == TokenKind::Word && !noun.latin && is_definite(noun.folded) && feminine(noun.folded) &&
+  return noun.kind == TokenKind::Word && !noun.latin && starts_with_article(noun.text) && feminine(noun.folded) &&
          starts_with_bytes(place.folded, "ال") && feminine(place.folded) && !v.find_name(noun.folded) &&
          !v.is_function_word(noun.text, noun.folded);
 }

@@ -123,8 +123,9 @@ bool is_dotted_number(std::string_view s) noexcept {
 }
 
 // Every letter the rules write is an Arabic letter of the Arabic block, which collapses and is
-// no white space; the shadda is a mark, which does not collapse. So the rules hand their
-// letters to the collapser classified already.
+// no white space (the block holds none); the shadda is a mark, which does not collapse. So the
+// rules hand their letters to the collapser classified already. The rules have rows for ASCII
+// characters only; any other character passes through and is classified as usual.
 constexpr bool rules_write_collapsing_letters() {
   const auto letter = [](char32_t cp) { return cp >= 0x0600 && cp <= 0x06FF && collapse::is_collapsible(cp); };
   for (char32_t c = 0; c < 0x80; ++c) {

@@ -56,8 +56,9 @@ class UnitSink {
 // and the whole normalization stays a single pass. A code point is skipped when it repeats
 // the last one written and that one collapses (an Arabic letter, or the space); leading white
 // space is never written, and the output is cut back after the last non-white-space code point
-// at the end. That is the same as collapsing first and trimming afterwards, because white
-// space is never collapsible and so never merges with what trimming keeps.
+// at the end. That is the same as collapsing first and trimming afterwards, because a code
+// point collapses only into the same code point: a run of spaces shrinks to one space, and
+// never merges with what trimming keeps.
 template <class Sink>
 class Collapser {
  public:

@@ -86,6 +86,7 @@ def test_social_media_text():
     ("ساكن ف الجديدة", [("الجديدة", "LOC")]),
     # ... nor the adjective of a definite feminine noun: "the new government".
     ("الحكومة الجديدة فاشلة", []),
+    ("للحكومة الجديدة", []),
     ("شباب مدينة الجديدة", [("الجديدة", "LOC")]),
     ("عاش مغرب", [("مغرب", "LOC")]),
     # آمين is "amen", though its fold is the name امين.
@@ -190,8 +191,12 @@ def test_social_media_text():
     # Without its article, after a definite feminine noun, it is said of the noun ("the
     # picture is beautiful"); after a title it is the name.
     ("الصورة جميلة", []),
-    ("الحكومة جميلة", []),
+    ("هاد الصورة جميلة", []),
     ("الأستاذة جميلة", [("جميلة", "PERSON")]),
+    # ... but not after a verb, before one, or after a word of people or times.
+    ("صيفطات الصورة جميلة", [("جميلة", "PERSON")]),
+    ("الليلة جميلة غادا تجي", [("جميلة", "PERSON")]),
+    ("الدابا جميلة فالدار", [("جميلة", "PERSON")]),
     # The same adjective praising God or a blessed time in the formulae of comments, in both
     # scripts, also behind another such adjective; a name of several words keeps it.
     ("الله كريم", []),
