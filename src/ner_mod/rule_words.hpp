@@ -21,7 +21,6 @@
 //   behind one prefix of its gazetteer's list; a place also after the prefix with its article
 //   put back (للرباط, لرباط).
 #pragma once
-#pragma once
 
 #include <cstdint>
 #include <span>

@@ -1263,6 +1263,18 @@ bool praises_word_before(const PipelineAnalysis& a, std::span<const ner::EntityC
   return false;
 }
 
+// Whether any sense of the entries is of one of the categories.
+bool of_category(std::span<const Entry> entries, std::span<const std::string_view> categories) noexcept {
+  return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
+    return std::find(categories.begin(), categories.end(), e.category) != categories.end();
+  });
+}
+
+// The categories of lexicon words that an adjective-name after them does not qualify: verbs
+// (قال سعيد), particles, fillers and kinship words (خالتي جميلة).
+constexpr std::string_view kNoQualifiedNoun[] = {"common_verbs", "functional_grammar", "slang_fillers",
+                                                 "family_relationships"};
+
 // Whether the adjective-name at token i qualifies the word before it, a noun: both definite or
 // both not (صباح سعيد, الولد الطيب), and the noun feminine like the adjective (صورة جميلة,
 // فكرة جميلة) or a lexicon word that is neither a verb (قال سعيد) nor a particle. Titles,
@@ -1296,10 +1308,7 @@ bool qualifies_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::
       count_code_points(noun.folded) >= 4 && noun.analysis.entries.empty())
     return true;
   const auto& entries = noun.analysis.entries;
-  return !entries.empty() && std::none_of(entries.begin(), entries.end(), [](const Entry& e) {
-    return e.category == "common_verbs" || e.category == "functional_grammar" || e.category == "slang_fillers" ||
-           e.category == "family_relationships";
-  });
+  return !entries.empty() && !of_category(entries, kNoQualifiedNoun);
 }
 
 // Whether the feminine adjective-name at token i is said of the definite feminine noun just
@@ -1331,22 +1340,18 @@ bool predicate_of_noun_before(const Vocabulary& v, const PipelineAnalysis& a, st
     if (before.kind != TokenKind::Punct && !(before.kind == TokenKind::Word && kOpeners.contains(before.folded)))
       return false;
   }
+  // Besides the words no adjective-name qualifies, the words of people and of times.
+  static constexpr std::string_view kPeopleAndTimes[] = {"work_professions", "health_medicine",
+                                                         "common_descriptions", "time_expressions"};
   const auto& entries = noun.analysis.entries;
-  if (entries.empty() || std::any_of(entries.begin(), entries.end(), [](const Entry& e) {
-        return e.category == "common_verbs" || e.category == "functional_grammar" || e.category == "slang_fillers" ||
-               e.category == "family_relationships" || e.category == "work_professions" ||
-               e.category == "health_medicine" || e.category == "common_descriptions" ||
-               e.category == "time_expressions";
-      }))
+  if (entries.empty() || of_category(entries, kNoQualifiedNoun) || of_category(entries, kPeopleAndTimes))
     return false;
   if (i + 1 < a.tokens.size() && a.tokens[i + 1].kind == TokenKind::Word) {
     const PipelineToken& next = a.tokens[i + 1];
     static const FoldedSet kAuxiliaries =
         folded_words({"غادي", "غادا", "غادية", "غا", "كانت", "كان", "باقي", "مازال", "ديما", "ولات", "بقات"});
-    const auto& after = next.analysis.entries;
-    if (kAuxiliaries.contains(next.folded) ||
-        std::any_of(after.begin(), after.end(), [](const Entry& e) { return e.category == "common_verbs"; }))
-      return false;
+    static constexpr std::string_view kVerbs[] = {"common_verbs"};
+    if (kAuxiliaries.contains(next.folded) || of_category(next.analysis.entries, kVerbs)) return false;
   }
   return true;
 }
