@@ -136,6 +136,8 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
     result.tokens.push_back(std::move(t));
   }
 
+  // At most one span per token: one allocation, not one per doubling.
+  result.spans.reserve(analyses.size());
   for (std::size_t i = 0; i < analyses.size(); ++i) {
     const std::string_view lang = result.tokens[i].lang;
     const TokenAnalysis& a = analyses[i];

@@ -518,13 +518,17 @@ class Reader {
 Lexicon parse_lexicon(std::string_view json) { return Reader(json).read(); }
 
 const Lexicon& detail::LexiconOnce::get() {
-  std::call_once(once_, [this] {
-    try {
-      lexicon_ = parse_lexicon(source_());
-    } catch (const InternalError& e) {
-      error_ = e.what();
-    }
-  });
+  if (!done_.load(std::memory_order_acquire)) {
+    std::call_once(once_, [this] {
+      try {
+        lexicon_ = parse_lexicon(source_());
+      } catch (const InternalError& e) {
+        error_ = e.what();
+      }
+    });
+    // The release store publishes what call_once wrote to a caller that sees it set.
+    done_.store(true, std::memory_order_release);
+  }
   if (error_) throw InternalError(*error_);
   return lexicon_;
 }

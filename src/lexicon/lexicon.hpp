@@ -6,6 +6,7 @@
 // later call of lexicon() fails with the same message.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -93,6 +94,9 @@ class LexiconOnce {
  private:
   std::function<std::string_view()> source_;
   std::once_flag once_;
+  // Set once the document has been read, so that every later get() is one load: call_once
+  // costs a call into the thread library and two thread-local stores each time.
+  std::atomic<bool> done_{false};
   Lexicon lexicon_;
   std::optional<std::string> error_;  // set instead of lexicon_ when the document is broken
 };

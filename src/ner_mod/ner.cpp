@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 
+#include "common/scratch.hpp"
 #include "common/utf8.hpp"
 #include "ner_mod/rules.hpp"
 
@@ -50,7 +51,9 @@ void merge_semantic_spans(Candidates candidates) noexcept {
 }
 
 void apply_rule_stages(Tokens tokens, Candidates candidates, std::uint32_t& counter) {
-  const std::vector<std::uint32_t> facts = token_facts(rule_words(), tokens);
+  ScratchArray<std::uint32_t, kScratchTokens> fact_array(tokens.size());
+  token_facts(rule_words(), tokens, fact_array.span());
+  const Facts facts = fact_array.span();
   // Earlier stages win: later ones mostly label only tokens that are still free.
   apply_title_rule(tokens, facts, candidates, counter);
   apply_street_rule(tokens, facts, candidates, counter);
@@ -97,8 +100,14 @@ std::vector<Entity> build_entities(Tokens tokens, std::span<const EntityCandidat
   return entities;
 }
 
-NerResult recognize_in_tokens(Tokens tokens, bool disable_ner_triggers) {
-  std::vector<EntityCandidate> candidates(tokens.size());
+namespace {
+
+// The pipeline after routing; text_of(i) gives the text of token i for its NerToken, once
+// the entities, which read every text, are built.
+template <class TextOf>
+NerResult recognize(Tokens tokens, bool disable_ner_triggers, TextOf text_of) {
+  ScratchArray<EntityCandidate, kScratchTokens> candidate_array(tokens.size());
+  const Candidates candidates = candidate_array.span();
   std::uint32_t counter = 0;
   apply_semantic_stage(tokens, candidates, counter);
   merge_semantic_spans(candidates);
@@ -109,9 +118,21 @@ NerResult recognize_in_tokens(Tokens tokens, bool disable_ner_triggers) {
   result.tokens.reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     result.tokens.push_back(
-        NerToken{tokens[i].token, tokens[i].index, candidates[i].label, tokens[i].char_offset});
+        NerToken{text_of(i), tokens[i].index, candidates[i].label, tokens[i].char_offset});
   }
   return result;
+}
+
+}  // namespace
+
+NerResult recognize_in_tokens(Tokens tokens, bool disable_ner_triggers) {
+  return recognize(tokens, disable_ner_triggers,
+                   [tokens](std::size_t i) { return tokens[i].token; });
+}
+
+NerResult recognize_in_owned_tokens(std::vector<TokenAnalysis>& tokens, bool disable_ner_triggers) {
+  return recognize(tokens, disable_ner_triggers,
+                   [&tokens](std::size_t i) { return std::move(tokens[i].token); });
 }
 
 }  // namespace ner

@@ -6,13 +6,13 @@
 namespace kelvora {
 
 NerResult recognize_entities(const Lexicon& lex, std::string_view phrase, const NerConfig& config) {
-  const std::vector<TokenAnalysis> tokens = route_phrase(lex, phrase, config.analysis);
-  return ner::recognize_in_tokens(tokens, config.disable_ner_triggers);
+  std::vector<TokenAnalysis> tokens = route_phrase(lex, phrase, config.analysis);
+  return ner::recognize_in_owned_tokens(tokens, config.disable_ner_triggers);
 }
 
 NerResult recognize_entities(const Lexicon& lex, std::vector<Token> tokens, const NerConfig& config) {
-  const std::vector<TokenAnalysis> analyses = route_tokens(lex, std::move(tokens), config.analysis);
-  return ner::recognize_in_tokens(analyses, config.disable_ner_triggers);
+  std::vector<TokenAnalysis> analyses = route_tokens(lex, std::move(tokens), config.analysis);
+  return ner::recognize_in_owned_tokens(analyses, config.disable_ner_triggers);
 }
 
 }  // namespace kelvora

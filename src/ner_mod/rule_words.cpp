@@ -118,10 +118,16 @@ const RuleWords& rule_words() {
 }
 
 std::vector<std::uint32_t> token_facts(const RuleWords& words, std::span<const TokenAnalysis> tokens) {
-  std::vector<std::uint32_t> facts;
-  facts.reserve(tokens.size());
-  for (const TokenAnalysis& t : tokens) facts.push_back(words.facts_of(t.token, base_form(t)));
+  std::vector<std::uint32_t> facts(tokens.size());
+  token_facts(words, tokens, facts);
   return facts;
+}
+
+void token_facts(const RuleWords& words, std::span<const TokenAnalysis> tokens,
+                 std::span<std::uint32_t> facts) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    facts[i] = words.facts_of(tokens[i].token, base_form(tokens[i]));
+  }
 }
 
 }  // namespace kelvora::ner

@@ -82,5 +82,8 @@ const RuleWords& rule_words();
 
 // One entry of facts per token.
 std::vector<std::uint32_t> token_facts(const RuleWords& words, std::span<const TokenAnalysis> tokens);
+// The same, written into facts, which holds one element per token.
+void token_facts(const RuleWords& words, std::span<const TokenAnalysis> tokens,
+                 std::span<std::uint32_t> facts);
 
 }  // namespace kelvora::ner

@@ -103,5 +103,8 @@ std::vector<Entity> build_entities(Tokens tokens, std::span<const EntityCandidat
 // The whole pipeline after routing: semantic stage, merge, the rule stages (unless
 // disable_ner_triggers), entities and the tagged token list.
 NerResult recognize_in_tokens(Tokens tokens, bool disable_ner_triggers);
+// The same over analyses the caller gives up: their token texts move into the result's
+// tokens instead of being copied, and are left empty.
+NerResult recognize_in_owned_tokens(std::vector<TokenAnalysis>& tokens, bool disable_ner_triggers);
 
 }  // namespace kelvora::ner

@@ -1,5 +1,6 @@
 #include "router/route_phrase.hpp"
 
+#include "common/scratch.hpp"
 #include "semantics/tagger.hpp"
 #include "tokenizer/tokenizer.hpp"
 
@@ -16,12 +17,12 @@ std::vector<TokenAnalysis> route_tokens(const Lexicon& lex, std::vector<Token> t
   result.reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     Token& token = tokens[i];
-    TokenAnalysis a = analyze_owned_word(lex, std::move(token.text), config.disable_lexicon,
-                                         config.disable_morphology);
+    TokenAnalysis& a = result.emplace_back();
+    analyze_owned_word(lex, std::move(token.text), config.disable_lexicon,
+                       config.disable_morphology, a);
     a.index = i;
     a.char_offset = token.char_offset;
     if (token.is_punct) a.semantic = SemanticTag::Punct;
-    result.push_back(std::move(a));
   }
   tag_analyses(result, config);
   return result;
@@ -30,12 +31,14 @@ std::vector<TokenAnalysis> route_tokens(const Lexicon& lex, std::vector<Token> t
 void tag_analyses(std::vector<TokenAnalysis>& result, const AnalysisConfig& config) {
   if (config.disable_semantic || result.empty()) return;
 
-  std::vector<std::string_view> texts;
-  texts.reserve(result.size());
-  for (const TokenAnalysis& a : result) texts.emplace_back(a.token);
-  const std::vector<OptionalTag> tags = tag_semantics(texts);
+  // The texts and tags of a phrase of ordinary length stay on the stack.
+  const std::size_t n = result.size();
+  ScratchArray<std::string_view, kScratchTokens> texts(n);
+  ScratchArray<OptionalTag, kScratchTokens> tags(n);
+  for (std::size_t i = 0; i < n; ++i) texts[i] = result[i].token;
+  tag_semantics(texts.span(), tags.span());
 
-  for (std::size_t i = 0; i < result.size() && i < tags.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     OptionalTag tag = tags[i];
     if (!tag) continue;
     if (config.disable_temporal && (*tag == SemanticTag::Time || *tag == SemanticTag::Date))

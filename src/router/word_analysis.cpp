@@ -71,12 +71,8 @@ class FoldBuffer {
   std::string large_;
 };
 
-// The analyses below leave TokenAnalysis::token empty; the entry points fill it.
-TokenAnalysis no_match() {
-  TokenAnalysis result;
-  result.confidence = 0.0;
-  return result;
-}
+// The analyses below write the senses into a TokenAnalysis the entry point made, which
+// starts as no match (no entries, no stem, confidence 0), and leave its token text to it.
 
 // Candidates are probed in the order they are generated, which is the order of the
 // candidate lists: the first key found is the first key in list order, so no list is kept.
@@ -103,11 +99,12 @@ std::uint32_t suffix_mask(std::string_view word,
 static_assert(all_arabic_block_letters(kPrefixes) && all_arabic_block_letters(kSuffixes),
               "the affix masks rule out words that do not begin or end with an Arabic letter");
 
+// Writes the first candidate found into the analysis it was given, and nothing else.
 class Search {
  public:
-  Search(const Lexicon& lex, std::string_view word)
+  Search(const Lexicon& lex, std::string_view word, TokenAnalysis& result)
       : lex_(lex), word_(word), prefixes_(prefix_mask(word, kPrefixes)),
-        suffixes_(suffix_mask(word, kSuffixes)) {}
+        suffixes_(suffix_mask(word, kSuffixes)), result_(result) {}
 
   // No affix and no final taa marbuta: no candidate at all.
   bool has_candidates() const noexcept {
@@ -179,15 +176,13 @@ class Search {
     return false;
   }
 
-  TokenAnalysis take() { return std::move(result_); }
-
- private:
+  private:
   const Lexicon& lex_;
   std::string_view word_;
   std::uint32_t prefixes_;
   std::uint32_t suffixes_;
   FoldBuffer fold_;
-  TokenAnalysis result_;
+  TokenAnalysis& result_;
 };
 
 }  // namespace
@@ -200,43 +195,50 @@ std::string fold_final_taa_marbuta(std::string_view word) {
 
 namespace {
 
-TokenAnalysis analyze_text(const Lexicon& lex, std::string_view word, bool disable_lexicon,
-                           bool disable_morphology) {
-  if (disable_lexicon) return no_match();
+// result is a new TokenAnalysis: a word that matches nothing leaves it as it is.
+void analyze_text(const Lexicon& lex, std::string_view word, bool disable_lexicon,
+                  bool disable_morphology, TokenAnalysis& result) {
+  if (disable_lexicon) return;
 
   if (const auto entries = lex.probe(word)) {
-    TokenAnalysis result;
     result.entries = *entries;
     result.confidence = kExact;
-    return result;
+    return;
   }
-  if (disable_morphology) return no_match();
+  if (disable_morphology) return;
 
-  Search search(lex, word);
-  if (search.has_candidates() && (search.first_pass() || search.second_pass()))
-    return search.take();
-  return no_match();
+  Search search(lex, word, result);
+  if (search.has_candidates() && !search.first_pass()) search.second_pass();
 }
 
 }  // namespace
 
 TokenAnalysis analyze_word(const Lexicon& lex, std::string_view word, bool disable_lexicon,
                            bool disable_morphology) {
-  TokenAnalysis result = analyze_text(lex, word, disable_lexicon, disable_morphology);
+  TokenAnalysis result;
+  analyze_text(lex, word, disable_lexicon, disable_morphology, result);
   result.token = std::string(word);
   return result;
 }
 
 TokenAnalysis analyze_senses(const Lexicon& lex, std::string_view word, bool disable_lexicon,
                              bool disable_morphology) {
-  return analyze_text(lex, word, disable_lexicon, disable_morphology);
+  TokenAnalysis result;
+  analyze_text(lex, word, disable_lexicon, disable_morphology, result);
+  return result;
 }
 
 TokenAnalysis analyze_owned_word(const Lexicon& lex, std::string&& word, bool disable_lexicon,
                                  bool disable_morphology) {
-  TokenAnalysis result = analyze_text(lex, word, disable_lexicon, disable_morphology);
-  result.token = std::move(word);
+  TokenAnalysis result;
+  analyze_owned_word(lex, std::move(word), disable_lexicon, disable_morphology, result);
   return result;
+}
+
+void analyze_owned_word(const Lexicon& lex, std::string&& word, bool disable_lexicon,
+                        bool disable_morphology, TokenAnalysis& out) {
+  analyze_text(lex, word, disable_lexicon, disable_morphology, out);
+  out.token = std::move(word);
 }
 
 }  // namespace kelvora

@@ -40,5 +40,9 @@ TokenAnalysis analyze_senses(const Lexicon& lex, std::string_view word, bool dis
 // The same analysis, keeping the caller's string as the token text instead of a copy.
 TokenAnalysis analyze_owned_word(const Lexicon& lex, std::string&& word, bool disable_lexicon,
                                  bool disable_morphology);
+// The same, written into out, a default-constructed TokenAnalysis (one already in the
+// caller's list, so that it is never moved).
+void analyze_owned_word(const Lexicon& lex, std::string&& word, bool disable_lexicon,
+                        bool disable_morphology, TokenAnalysis& out);
 
 }  // namespace kelvora

@@ -30,7 +30,7 @@ constexpr bool is_numeric(OptionalTag t) noexcept {
 // (which it may change before, at and after the token) and the lists the token is in.
 struct Site {
   std::span<const std::string_view> tokens;
-  std::vector<OptionalTag>& tags;
+  std::span<OptionalTag> tags;
   std::size_t i;
   const SemanticWordSets& sets;
   std::string_view w;
@@ -174,7 +174,7 @@ constexpr SmallKeyFilter kWordTriggers = [] {
 }();
 
 // One untagged token against the rules, in their order.
-void apply_rules(std::span<const std::string_view> tokens, std::vector<OptionalTag>& tags,
+void apply_rules(std::span<const std::string_view> tokens, std::span<OptionalTag> tags,
                  std::size_t i, const SemanticWordSets& sets) {
   const Site site{tokens,
                   tags,
@@ -197,9 +197,14 @@ void apply_rules(std::span<const std::string_view> tokens, std::vector<OptionalT
 }  // namespace
 
 std::vector<OptionalTag> tag_semantics(std::span<const std::string_view> tokens) {
+  std::vector<OptionalTag> tags(tokens.size());
+  tag_semantics(tokens, tags);
+  return tags;
+}
+
+void tag_semantics(std::span<const std::string_view> tokens, std::span<OptionalTag> tags) {
   const std::size_t n = tokens.size();
-  std::vector<OptionalTag> tags(n);
-  if (n == 0) return tags;
+  if (n == 0) return;
   const SemanticWordSets& sets = semantic_word_sets();
 
   for (std::size_t i = 0; i < n; ++i) tags[i] = classify_token(tokens[i]);
@@ -208,7 +213,6 @@ std::vector<OptionalTag> tag_semantics(std::span<const std::string_view> tokens)
   for (std::size_t i = 0; i < n; ++i) {
     if (!tags[i]) apply_rules(tokens, tags, i, sets);
   }
-  return tags;
 }
 
 }  // namespace kelvora

@@ -21,5 +21,8 @@ namespace kelvora {
 OptionalTag classify_token(std::string_view token);
 
 std::vector<OptionalTag> tag_semantics(std::span<const std::string_view> tokens);
+// The same, written into tags, which holds one element per token (whatever it held before is
+// overwritten), for a caller that keeps the tags in storage of its own.
+void tag_semantics(std::span<const std::string_view> tokens, std::span<OptionalTag> tags);
 
 }  // namespace kelvora
