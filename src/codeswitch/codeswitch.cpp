@@ -17,13 +17,58 @@ constexpr std::string_view kPunct = "punct";
 constexpr std::string_view kOther = "other";
 constexpr std::string_view kUnknown = "unknown";
 
-bool has_arabic_char(std::string_view text) noexcept {
+// What the result needs of a token's text, read in one pass: its code points, counted one
+// per step of the shared decoder as count_code_points counts them, and whether one of them
+// is an Arabic character.
+struct TextFacts {
+  std::size_t code_points = 0;
+  bool arabic = false;
+};
+
+TextFacts text_facts(std::string_view text) noexcept {
+  TextFacts facts;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    if (is_arabic_char(decode_one(text, pos))) return true;
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;  // no ASCII character is Arabic
+    } else {
+      facts.arabic |= is_arabic_char(decode_one(text, pos));
+    }
+    ++facts.code_points;
   }
-  return false;
+  return facts;
 }
+
+// The statistics slot of a label: its index in kStatLabels, "unknown" for any other text.
+// The labels differ in length or in their first two letters, which is all it looks at
+// before the one comparison that decides.
+constexpr std::size_t kUnknownSlot = kStatLabels.size() - 1;
+constexpr std::size_t stat_slot(std::string_view lang) noexcept {
+  std::size_t k = kUnknownSlot;
+  switch (lang.size()) {
+    case 2:
+      k = lang[0] == 'f' ? 1 : lang[1] == 'n' ? 2 : 3;  // fr, en, es
+      break;
+    case 3:
+      k = 4;  // num
+      break;
+    case 5:
+      k = lang[0] == 'p' ? 5 : 6;  // punct, other
+      break;
+    case 6:
+      k = 0;  // darija
+      break;
+    default:
+      return kUnknownSlot;
+  }
+  return lang == kStatLabels[k] ? k : kUnknownSlot;
+}
+static_assert([] {
+  for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
+    if (stat_slot(kStatLabels[k]) != k) return false;
+  }
+  return true;
+}(), "stat_slot finds every label in its slot");
 
 double coverage(const std::vector<TokenAnalysis>& analyses) noexcept {
   std::size_t found = 0;
@@ -76,27 +121,25 @@ std::string_view language_label(const TokenAnalysis& a, bool arabic) noexcept {
   return general_label(a, arabic);
 }
 
-double label_confidence(std::string_view lang, const TokenAnalysis& a, bool arabic) noexcept {
-  if (lang == kNum || lang == kPunct || lang == kOther) return 1.0;
-  if (lang == kUnknown) return 0.0;
+// slot is stat_slot(lang).
+double label_confidence(std::string_view lang, std::size_t slot, const TokenAnalysis& a,
+                        bool arabic) noexcept {
+  if (slot == 4 || slot == 5 || slot == 6) return 1.0;  // num, punct, other
+  if (slot == kUnknownSlot && lang == kUnknown) return 0.0;
   if (!a.entries.empty()) return a.confidence;
-  if (lang == kDarija && arabic) return 0.5;
+  if (slot == 0 && arabic) return 0.5;  // darija
   return 0.0;
 }
 
-}  // namespace
+// Which reading wins depends on lexicon entries alone, so the readings are routed without
+// the semantic stage and only the winner is tagged.
+constexpr AnalysisConfig kUntagged{.disable_semantic = true};
 
-CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase) {
-  return detect_code_switch(lex, phrase, tokenize(phrase));
-}
-
-CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
-                                    std::vector<Token> tokens) {
-  // Which reading wins depends on lexicon entries alone, so only the winner is tagged.
+// The rest of the detection, from the phrase's own reading routed with kUntagged.
+CodeSwitchResult detect_in_reading(const Lexicon& lex, std::string_view phrase,
+                                   std::vector<TokenAnalysis> analyses) {
   const AnalysisConfig plain{};
-  AnalysisConfig untagged{};
-  untagged.disable_semantic = true;
-  std::vector<TokenAnalysis> analyses = route_tokens(lex, std::move(tokens), untagged);
+  const AnalysisConfig& untagged = kUntagged;
   bool of_phrase = true;
 
   const Script script = detect_script(phrase);
@@ -119,29 +162,23 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
   result.tokens_of_phrase = of_phrase;
   result.tokens.reserve(analyses.size());
   std::array<std::size_t, kStatLabels.size()> counts{};
-  for (const TokenAnalysis& a : analyses) {
-    const bool arabic = has_arabic_char(a.token);
-    CodeSwitchToken t;
-    t.index = a.index;
-    t.char_offset = a.char_offset;
-    t.lang = language_label(a, arabic);
-    if (!a.entries.empty() && a.entries.front().latin_word) t.latin = *a.entries.front().latin_word;
-    t.confidence = label_confidence(t.lang, a, arabic);
-
-    std::size_t slot = kStatLabels.size() - 1;  // "unknown" takes every other label
-    for (std::size_t k = 0; k + 1 < kStatLabels.size(); ++k) {
-      if (kStatLabels[k] == t.lang) slot = k;
-    }
-    ++counts[slot];
-    result.tokens.push_back(std::move(t));
-  }
-
   // At most one span per token: one allocation, not one per doubling.
   result.spans.reserve(analyses.size());
   for (std::size_t i = 0; i < analyses.size(); ++i) {
-    const std::string_view lang = result.tokens[i].lang;
     const TokenAnalysis& a = analyses[i];
-    const std::size_t end = a.char_offset + count_code_points(a.token);
+    const TextFacts facts = text_facts(a.token);
+    CodeSwitchToken& t = result.tokens.emplace_back();
+    t.index = a.index;
+    t.char_offset = a.char_offset;
+    t.lang = language_label(a, facts.arabic);
+    if (!a.entries.empty() && a.entries.front().latin_word) t.latin = *a.entries.front().latin_word;
+    const std::size_t slot = stat_slot(t.lang);  // "unknown" takes every other label
+    t.confidence = label_confidence(t.lang, slot, a, facts.arabic);
+    ++counts[slot];
+
+    // Neighbours with the same label share a span.
+    const std::string_view lang = t.lang;
+    const std::size_t end = a.char_offset + facts.code_points;
     if (i > 0 && result.spans.back().lang == lang) {
       CodeSwitchSpan& span = result.spans.back();
       span.text += ' ';
@@ -161,6 +198,22 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
     }
   }
   return result;
+}
+
+}  // namespace
+
+CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase) {
+  return detect_code_switch(lex, phrase, tokenize(phrase));
+}
+
+CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
+                                    std::vector<Token> tokens) {
+  return detect_in_reading(lex, phrase, route_tokens(lex, std::move(tokens), kUntagged));
+}
+
+CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
+                                    const std::vector<TokenSpan>& spans) {
+  return detect_in_reading(lex, phrase, route_spans(lex, phrase, spans, kUntagged));
 }
 
 }  // namespace kelvora

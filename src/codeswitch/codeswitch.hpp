@@ -49,5 +49,8 @@ CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase)
 // The same with the phrase's tokens already made (equal to tokenize(phrase)).
 CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
                                     std::vector<Token> tokens);
+// The same with the phrase's tokens given as spans of its code points (token_spans over them).
+CodeSwitchResult detect_code_switch(const Lexicon& lex, std::string_view phrase,
+                                    const std::vector<TokenSpan>& spans);
 
 }  // namespace kelvora

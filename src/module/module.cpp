@@ -43,10 +43,6 @@ std::vector<TokenSpan> spans_of(const CodeUnits& text) {
   }
 }
 
-std::vector<Token> phrase_tokens(const CodeUnits& units, std::string_view utf8) {
-  return tokens_of_spans(utf8, spans_of(units));
-}
-
 // Binds a one-parameter function's argument and converts it to UTF-8.
 bool one_text(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
               std::string_view& text) {
@@ -76,21 +72,21 @@ PyObject* analyze(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
     switch (parse_analyze_mode(mode)) {
       case AnalyzeMode::Ner:
         return ner_to_dict(
-                   recognize_entities(lex, phrase_tokens(units, phrase), NerConfig{}),
+                   recognize_entities(lex, phrase, spans_of(units), NerConfig{}),
                    &units)
             .release();
       case AnalyzeMode::CodeSwitch:
         return code_switch_to_dict(
-                   detect_code_switch(lex, phrase, phrase_tokens(units, phrase)), &units)
+                   detect_code_switch(lex, phrase, spans_of(units)), &units)
             .release();
       case AnalyzeMode::Compact:
-        return compact_to_list(route_tokens(lex, phrase_tokens(units, phrase), AnalysisConfig{}),
+        return compact_to_list(route_spans(lex, phrase, spans_of(units), AnalysisConfig{}),
                                &units)
             .release();
       case AnalyzeMode::Full:
         break;
     }
-    const auto analyses = route_tokens(lex, phrase_tokens(units, phrase), AnalysisConfig{});
+    const auto analyses = route_spans(lex, phrase, spans_of(units), AnalysisConfig{});
     return (fields ? selected_fields_to_list(analyses, *fields, &units)
                    : analyses_to_list(analyses, &units))
         .release();
@@ -105,7 +101,7 @@ PyObject* run_ner(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
     const auto& labels = arguments.labels;
     const NerConfig& config = arguments.config;
     const CodeUnits units = CodeUnits::of(arguments.phrase_object);
-    NerResult result = recognize_entities(lexicon(), phrase_tokens(units, phrase), config);
+    NerResult result = recognize_entities(lexicon(), phrase, spans_of(units), config);
     if (labels) filter_by_labels(result, *labels);
     return ner_to_dict(result, &units).release();
   });
@@ -119,7 +115,7 @@ PyObject* run_codeswitch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         !to_text(Param::Phrase, slots[0], phrase))
       return nullptr;
     const CodeUnits units = CodeUnits::of(slots[0]);
-    return code_switch_to_dict(detect_code_switch(lexicon(), phrase, phrase_tokens(units, phrase)),
+    return code_switch_to_dict(detect_code_switch(lexicon(), phrase, spans_of(units)),
                                &units)
         .release();
   });

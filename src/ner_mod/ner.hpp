@@ -45,6 +45,9 @@ struct NerConfig {
 NerResult recognize_entities(const Lexicon& lex, std::string_view phrase, const NerConfig& config);
 // The same for a phrase already tokenized (tokens equal to tokenize(phrase)).
 NerResult recognize_entities(const Lexicon& lex, std::vector<Token> tokens, const NerConfig& config);
+// The same for the tokens given as spans of the code points of utf8 (see route_spans).
+NerResult recognize_entities(const Lexicon& lex, std::string_view utf8,
+                             const std::vector<TokenSpan>& spans, const NerConfig& config);
 
 // Keeps only the entities whose type is one of labels, and clears every token tag that is
 // not among them.

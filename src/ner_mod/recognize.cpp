@@ -15,4 +15,10 @@ NerResult recognize_entities(const Lexicon& lex, std::vector<Token> tokens, cons
   return ner::recognize_in_owned_tokens(analyses, config.disable_ner_triggers);
 }
 
+NerResult recognize_entities(const Lexicon& lex, std::string_view utf8,
+                             const std::vector<TokenSpan>& spans, const NerConfig& config) {
+  std::vector<TokenAnalysis> analyses = route_spans(lex, utf8, spans, config.analysis);
+  return ner::recognize_in_owned_tokens(analyses, config.disable_ner_triggers);
+}
+
 }  // namespace kelvora

@@ -28,6 +28,25 @@ std::vector<TokenAnalysis> route_tokens(const Lexicon& lex, std::vector<Token> t
   return result;
 }
 
+std::vector<TokenAnalysis> route_spans(const Lexicon& lex, std::string_view utf8,
+                                       const std::vector<TokenSpan>& spans,
+                                       const AnalysisConfig& config) {
+  std::vector<TokenAnalysis> result;
+  result.reserve(spans.size());
+  SpanCutter cutter(utf8);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const TokenSpan& span = spans[i];
+    TokenAnalysis& a = result.emplace_back();
+    analyze_owned_word(lex, std::string(cutter.cut(span)), config.disable_lexicon,
+                       config.disable_morphology, a);
+    a.index = i;
+    a.char_offset = span.begin;
+    if (span.is_punct) a.semantic = SemanticTag::Punct;
+  }
+  tag_analyses(result, config);
+  return result;
+}
+
 void tag_analyses(std::vector<TokenAnalysis>& result, const AnalysisConfig& config) {
   if (config.disable_semantic || result.empty()) return;
 

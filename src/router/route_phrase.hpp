@@ -23,6 +23,11 @@ std::vector<TokenAnalysis> route_phrase(const Lexicon& lex, std::string_view phr
 // The same for a phrase already tokenized: tokens must be tokenize(phrase), in any way made.
 std::vector<TokenAnalysis> route_tokens(const Lexicon& lex, std::vector<Token> tokens,
                                         const AnalysisConfig& config);
+// The same for the tokens given as spans of the code points of utf8 (token_spans over them):
+// each analysis takes its text straight from utf8, with no Token in between.
+std::vector<TokenAnalysis> route_spans(const Lexicon& lex, std::string_view utf8,
+                                       const std::vector<TokenSpan>& spans,
+                                       const AnalysisConfig& config);
 // The semantic stage alone, over analyses routed with disable_semantic set: route_tokens
 // with config is route_tokens without the semantic stage, then this.
 void tag_analyses(std::vector<TokenAnalysis>& analyses, const AnalysisConfig& config);

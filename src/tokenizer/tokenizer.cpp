@@ -252,31 +252,33 @@ std::vector<TokenSpan> token_spans(std::u32string_view text) {
   return Tokenizer<char32_t>(text).run();
 }
 
+void SpanCutter::advance_to(std::size_t target) noexcept {
+  while (cp_ < target && pos_ < utf8_.size()) {
+    const auto b = static_cast<unsigned char>(utf8_[pos_]);
+    if (b < 0x80) {
+      ++pos_;
+    } else if (b >= 0xC2 && b < 0xE0 && pos_ + 1 < utf8_.size() &&
+               (static_cast<unsigned char>(utf8_[pos_ + 1]) & 0xC0) == 0x80) {
+      pos_ += 2;  // a well-formed two-byte letter (Arabic, Latin-1) without the decoder
+    } else {
+      decode_one(utf8_, pos_);
+    }
+    ++cp_;
+  }
+}
+
+std::string_view SpanCutter::cut(const TokenSpan& span) noexcept {
+  advance_to(span.begin);
+  const std::size_t start = pos_;
+  advance_to(span.end);
+  return utf8_.substr(start, pos_ - start);
+}
+
 std::vector<Token> tokens_of_spans(std::string_view utf8, const std::vector<TokenSpan>& spans) {
   std::vector<Token> out;
   out.reserve(spans.size());
-  std::size_t cp = 0;   // code points before pos
-  std::size_t pos = 0;  // byte offset
-  const auto advance_to = [&](std::size_t target) {
-    while (cp < target && pos < utf8.size()) {
-      const auto b = static_cast<unsigned char>(utf8[pos]);
-      if (b < 0x80) {
-        ++pos;
-      } else if (b >= 0xC2 && b < 0xE0 && pos + 1 < utf8.size() &&
-                 (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
-        pos += 2;  // a well-formed two-byte letter (Arabic, Latin-1) without the decoder
-      } else {
-        decode_one(utf8, pos);
-      }
-      ++cp;
-    }
-  };
-  for (const TokenSpan& s : spans) {
-    advance_to(s.begin);
-    const std::size_t start = pos;
-    advance_to(s.end);
-    out.push_back(Token{std::string(utf8.substr(start, pos - start)), s.begin, s.is_punct});
-  }
+  SpanCutter cutter(utf8);
+  for (const TokenSpan& s : spans) out.push_back(Token{std::string(cutter.cut(s)), s.begin, s.is_punct});
   return out;
 }
 

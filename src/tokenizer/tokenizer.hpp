@@ -43,4 +43,22 @@ std::vector<TokenSpan> token_spans(std::u32string_view text);
 // of its code points.
 std::vector<Token> tokens_of_spans(std::string_view utf8, const std::vector<TokenSpan>& spans);
 
+// The bytes of spans of the code points of utf8 (decoded the way tokenize() decodes it), asked
+// for in order: each cut walks on from where the last one ended, so cutting every token of a
+// text is one walk over it. What tokens_of_spans uses, for a caller that builds records of its
+// own from the texts.
+class SpanCutter {
+ public:
+  explicit SpanCutter(std::string_view utf8) noexcept : utf8_(utf8) {}
+  // span must not begin before the end of the previous one.
+  std::string_view cut(const TokenSpan& span) noexcept;
+
+ private:
+  void advance_to(std::size_t target) noexcept;
+
+  std::string_view utf8_;
+  std::size_t cp_ = 0;   // code points before pos_
+  std::size_t pos_ = 0;  // byte offset
+};
+
 }  // namespace kelvora
