@@ -699,11 +699,42 @@ constexpr auto kArabicPrefixRows = [] {
 }();
 constexpr std::string_view kLatinPrefixes[] = {"l", "el", "al", "f", "fl", "b", "bl", "w", "wl"};
 
-// Whether the folded Arabic word starts with the first letter of one of kArabicPrefixes.
-bool may_start_with_clitic(std::string_view folded) noexcept {
-  if (folded.size() < 2) return false;
-  const std::string_view first = folded.substr(0, 2);
-  return first == "و" || first == "ف" || first == "ب" || first == "ك" || first == "ل" || first == "ا";
+// The rows of kArabicPrefixRows grouped by the first letter of their clitic, each group in
+// table order, so that a word is compared with the clitics of its own first letter only.
+constexpr std::string_view kCliticLetters[] = {"و", "ف", "ب", "ك", "ل", "ا"};
+struct CliticGroups {
+  std::array<ArabicPrefix, std::size(kArabicPrefixes)> rows{};
+  std::array<std::size_t, std::size(kCliticLetters) + 1> begin{};  // group g: [begin[g], begin[g + 1])
+};
+constexpr CliticGroups kCliticGroups = [] {
+  CliticGroups g;
+  std::size_t k = 0;
+  for (std::size_t letter = 0; letter < std::size(kCliticLetters); ++letter) {
+    g.begin[letter] = k;
+    for (const ArabicPrefix& row : kArabicPrefixRows) {
+      if (row.text.starts_with(kCliticLetters[letter])) g.rows[k++] = row;
+    }
+  }
+  g.begin[std::size(kCliticLetters)] = k;
+  return g;
+}();
+static_assert(kCliticGroups.begin.back() == std::size(kArabicPrefixes), "every clitic starts with a listed letter");
+
+// The clitics of kArabicPrefixRows that start with the word's first letter, in table order:
+// none for a word that starts with no clitic letter. Every clitic letter takes two bytes.
+std::span<const ArabicPrefix> clitic_rows(std::string_view word) noexcept {
+  if (word.size() < 2) return {};
+  const auto b0 = static_cast<unsigned char>(word[0]);
+  const auto b1 = static_cast<unsigned char>(word[1]);
+  std::size_t g = std::size(kCliticLetters);
+  if (b0 == 0xD9) {
+    g = b1 == 0x88 ? 0 : b1 == 0x81 ? 1 : b1 == 0x83 ? 3 : b1 == 0x84 ? 4 : g;  // و ف ك ل
+  } else if (b0 == 0xD8) {
+    g = b1 == 0xA8 ? 2 : b1 == 0xA7 ? 5 : g;  // ب ا
+  }
+  if (g == std::size(kCliticLetters)) return {};
+  return std::span<const ArabicPrefix>(kCliticGroups.rows).subspan(kCliticGroups.begin[g],
+                                                                    kCliticGroups.begin[g + 1] - kCliticGroups.begin[g]);
 }
 constexpr std::string_view kNameConnectors[] = {"بن", "بنت", "ابن", "ولد", "ben", "bin", "ibn", "bent", "ould", "el"};
 
@@ -765,8 +796,7 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
   if (const std::uint8_t* kinds = v.find_name(folded)) return {*kinds, false};
   if (arabic) {
     // Every clitic starts with و ف ب ك ل or ا: a word that starts otherwise has none.
-    if (!may_start_with_clitic(folded)) return {};
-    for (const ArabicPrefix& row : kArabicPrefixRows) {
+    for (const ArabicPrefix& row : clitic_rows(folded)) {
       const std::string_view p = row.text;
       if (!starts_with_bytes(folded, p)) continue;
       const std::string_view rest = folded.substr(p.size());
@@ -951,7 +981,8 @@ bool is_organisation_word(std::string_view folded) {
 // The article, alone or behind a one-letter clitic (الشارع, فالشارع, للشارع), as written: the
 // fold merges the two lams of للشارع.
 bool starts_with_article(std::string_view word) noexcept {
-  return std::any_of(kArabicPrefixRows.begin(), kArabicPrefixRows.end(), [&](const ArabicPrefix& row) {
+  const std::span<const ArabicPrefix> rows = clitic_rows(word);
+  return std::any_of(rows.begin(), rows.end(), [&](const ArabicPrefix& row) {
     return (row.with_article || row.text == "لل") && starts_with_bytes(word, row.text);
   });
 }
@@ -1463,7 +1494,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       const std::string_view key = keys[i];
       std::size_t most = v.name_head_tokens(key);
       if (a.tokens[i].latin) return most;
-      for (const ArabicPrefix& row : kArabicPrefixRows) {
+      for (const ArabicPrefix& row : clitic_rows(key)) {
         if (!starts_with_bytes(key, row.text)) continue;
         const std::string_view rest = key.substr(row.text.size());
         most = std::max(most, v.name_head_tokens(rest));
@@ -1525,7 +1556,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         if (const std::uint8_t* kinds = v.find_name(joined)) hit.kinds = *kinds;
         if (!hit.kinds && !a.tokens[i].latin) {
           // فالدار البيضاء: a clitic on the first word.
-          for (const ArabicPrefix& row : kArabicPrefixRows) {
+          for (const ArabicPrefix& row : clitic_rows(joined)) {
             if (!starts_with_bytes(joined, row.text)) continue;
             const std::string_view rest = std::string_view(joined).substr(row.text.size());
             if (const std::uint8_t* kinds = v.find_name(rest)) {
