@@ -261,9 +261,9 @@ void read_arabizi_words(Vocabulary& v, const Document& doc) {
         v.latin_words[fold_latin(w)] |= kBitDarija;
       } else if (member == "function_words" || member == "function_words_arabic") {
         std::string folded = fold_word(w);
-        const auto name = v.names.find(folded);
-        if (name != v.names.end() && (name->second & (kFirstName | kSurname))) {
-          v.function_words_as_written.emplace(w);
+        const std::uint8_t* name = v.names.get(folded);
+        if (name && (*name & (kFirstName | kSurname))) {
+          v.function_words_as_written.insert(w);
           v.function_shapes.add(w);
         } else {
           v.function_shapes.add(folded);

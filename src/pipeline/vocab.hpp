@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "lexicon/lexicon.hpp"
 #include "pipeline/social.hpp"
+#include "pipeline/word_table.hpp"
 
 namespace kelvora::pipeline {
 
@@ -56,8 +56,8 @@ struct VocabularySources {
 };
 
 template <class V>
-using FoldedMap = std::unordered_map<std::string, V, TransparentStringHash, std::equal_to<>>;
-using FoldedSet = std::unordered_set<std::string, TransparentStringHash, std::equal_to<>>;
+using FoldedMap = FlatWordMap<V>;
+using FoldedSet = FlatWordSet;
 
 // A one-sided filter in front of a set of words: one bit per shape of a word, its byte length
 // with its first two and last four bytes (the first letter and the last two of Arabic script).
@@ -163,21 +163,20 @@ struct Vocabulary {
   // How many tokens at most a name that starts with word takes; 0 when none starts with it.
   std::size_t name_head_tokens(std::string_view word) const {
     if (!head_shapes.may_hold(word)) return 0;
-    const auto it = name_heads.find(word);
-    return it == name_heads.end() ? 0 : it->second;
+    const std::size_t* most = name_heads.get(word);
+    return most ? *most : 0;
   }
   // The same for prefix + word, without building it unless the filter lets it through.
   std::size_t name_head_tokens(std::string_view prefix, std::string_view word) const {
     if (!head_shapes.may_hold(prefix, word)) return 0;
-    const auto it = name_heads.find(std::string(prefix).append(word));
-    return it == name_heads.end() ? 0 : it->second;
+    const std::size_t* most = name_heads.get(prefix, word);
+    return most ? *most : 0;
   }
   ShapeFilter name_shapes;  // in front of names
 
   const std::uint8_t* find_name(std::string_view folded) const {
     if (!name_shapes.may_hold(folded)) return nullptr;
-    const auto it = names.find(folded);
-    return it == names.end() ? nullptr : &it->second;
+    return names.get(folded);
   }
   // Folded names written with the article before a lam (الليبيين): the fold merges the two
   // lams, so the article put before another word can spell them (ال + يبين, "shows"). A name
@@ -188,10 +187,11 @@ struct Vocabulary {
   }
   // The name that a word written without its article is, the article added (مغرب: المغرب).
   const std::uint8_t* find_name_with_article(std::string_view word) const {
-    if (!name_shapes.may_hold("\u0627\u0644", word)) return nullptr;
-    const std::string with_article = std::string("\u0627\u0644").append(word);
-    const std::uint8_t* kinds = find_name(with_article);
-    return kinds && spelled_by_added_article(with_article) ? kinds : nullptr;
+    // (The filter's shape of the article and the word is that of the two joined.)
+    constexpr std::string_view kArticle = "\u0627\u0644";
+    if (!name_shapes.may_hold(kArticle, word)) return nullptr;
+    const std::uint8_t* kinds = names.get(kArticle, word);
+    return kinds && !article_lam_names.contains(kArticle, word) ? kinds : nullptr;
   }
   FoldedMap<std::uint8_t> latin_words;  // folded Latin word -> LatinLang bits
   ShapeFilter latin_shapes;             // in front of latin_words
@@ -199,8 +199,8 @@ struct Vocabulary {
   // The LatinLang bits of a folded Latin word; 0 when no list holds it.
   std::uint8_t latin_langs(std::string_view folded) const {
     if (!latin_shapes.may_hold(folded)) return 0;
-    const auto it = latin_words.find(folded);
-    return it == latin_words.end() ? 0 : it->second;
+    const std::uint8_t* bits = latin_words.get(folded);
+    return bits ? *bits : 0;
   }
   FoldedSet ambiguous_latin;            // Latin words whose language only context tells
   FoldedSet function_words;             // folded, both scripts: never a name
