@@ -3,6 +3,8 @@
 // result; unlike it, its batch calls release the interpreter lock while the core works, so
 // that threads analyse phrases side by side.
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -72,6 +74,92 @@ bool intern_keys() noexcept {
 }
 
 Ref record(Record r) noexcept { return Ref(PyDict_Copy(g_templates[r])); }
+
+// The slot of a language label in kStatLabels; kStatLabels.size() for any other text.
+std::size_t label_slot(std::string_view lang) noexcept {
+  for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
+    if (lang == kStatLabels[k]) return k;
+  }
+  return kStatLabels.size();
+}
+
+// Records with their language set: a span of each language, and a code-switch token of each
+// language and confidence. Most tokens of a phrase share a few confidences, so a copy of such
+// a record takes two insertions fewer (and no new float). The span records are made with the
+// module; a token record the first time its pair is met, up to kSwitchVariants confidences per
+// language, after which the plain template serves. Touched only with the interpreter lock held.
+PyObject* g_span_records[kStatLabels.size()] = {};
+constexpr std::size_t kSwitchVariants = 16;
+struct SwitchVariant {
+  double confidence = 0.0;
+  PyObject* record = nullptr;
+};
+struct SwitchVariants {
+  std::size_t count = 0;
+  SwitchVariant variants[kSwitchVariants];
+};
+SwitchVariants g_switch_records[kStatLabels.size()];
+// NER token records with their index set, for the first kIndexedRecords tokens of a phrase.
+constexpr std::size_t kIndexedRecords = 128;
+PyObject* g_ner_token_records[kIndexedRecords] = {};
+// The statistics with every share 0.0 (one float): most labels have none in a phrase.
+PyObject* g_zero_stats = nullptr;
+
+bool make_variant_records() noexcept {
+  for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
+    if (g_span_records[k]) continue;
+    Ref d(PyDict_Copy(g_templates[kSpanRecord]));
+    if (!d || PyDict_SetItem(d.get(), g_keys[kLang], g_stat_names[k]) != 0) return false;
+    g_span_records[k] = d.release();
+  }
+  for (std::size_t i = 0; i < kIndexedRecords; ++i) {
+    if (g_ner_token_records[i]) continue;
+    Ref d(PyDict_Copy(g_templates[kNerTokenRecord]));
+    Ref index(PyLong_FromSize_t(i));
+    if (!d || !index || PyDict_SetItem(d.get(), g_keys[kIndex], index.get()) != 0) return false;
+    g_ner_token_records[i] = d.release();
+  }
+  if (!g_zero_stats) {
+    Ref d(PyDict_Copy(g_stats_template));
+    Ref zero(PyFloat_FromDouble(0.0));
+    if (!d || !zero) return false;
+    for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
+      if (PyDict_SetItem(d.get(), g_stat_names[k], zero.get()) != 0) return false;
+    }
+    g_zero_stats = d.release();
+  }
+  return true;
+}
+
+Ref span_record(std::string_view lang) noexcept {
+  const std::size_t slot = label_slot(lang);
+  if (slot == kStatLabels.size()) return record(kSpanRecord);
+  return Ref(PyDict_Copy(g_span_records[slot]));
+}
+
+// A code-switch token record; `complete` tells whether its language and confidence are set.
+Ref switch_record(std::string_view lang, double confidence, bool& complete) noexcept {
+  complete = false;
+  const std::size_t slot = label_slot(lang);
+  if (slot == kStatLabels.size()) return record(kSwitchTokenRecord);
+  SwitchVariants& row = g_switch_records[slot];
+  for (std::size_t k = 0; k < row.count; ++k) {
+    // Bit for bit: 0.0 and -0.0 are equal numbers with two reprs.
+    if (std::bit_cast<std::uint64_t>(row.variants[k].confidence) == std::bit_cast<std::uint64_t>(confidence)) {
+      complete = true;
+      return Ref(PyDict_Copy(row.variants[k].record));
+    }
+  }
+  if (row.count == kSwitchVariants) return record(kSwitchTokenRecord);
+  Ref variant = record(kSwitchTokenRecord);
+  Ref value(PyFloat_FromDouble(confidence));
+  if (!variant || !value || PyDict_SetItem(variant.get(), g_keys[kLang], g_stat_names[slot]) != 0 ||
+      PyDict_SetItem(variant.get(), g_keys[kConfidence], value.get()) != 0)
+    return Ref();
+  row.variants[row.count++] = SwitchVariant{confidence, variant.get()};
+  complete = true;
+  return Ref(PyDict_Copy(variant.release()));
+}
 
 bool put(PyObject* d, Key k, Ref value) noexcept {
   if (!value) return fail();
@@ -201,8 +289,9 @@ Ref analysis_dict(const PipelineAnalysis& a, const pipeline::PipelineToken& t,
 Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units, const TokenStrs& strs) noexcept {
   const pipeline::PipelineCodeSwitch cs = pipeline::code_switch(a);
   Ref spans = list_of(cs.spans, [&](const pipeline::PipelineSpan& s) {
-    Ref d = record(kSpanRecord);
-    if (!d || !put(d.get(), kText, original(a, s.start, s.end, units)) || !put(d.get(), kLang, label(s.lang)) ||
+    Ref d = span_record(s.lang);
+    if (!d || !put(d.get(), kText, original(a, s.start, s.end, units)) ||
+        (label_slot(s.lang) == kStatLabels.size() && !put(d.get(), kLang, label(s.lang))) ||
         !put(d.get(), kStart, size(s.start)) || !put(d.get(), kEnd, size(s.end)))
       return Ref();
     return d;
@@ -210,7 +299,8 @@ Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units, const To
   if (!spans) return spans;
   std::size_t index = 0;
   Ref tokens = list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
-    Ref d = record(kSwitchTokenRecord);
+    bool complete = false;
+    Ref d = switch_record(t.lang, t.lang_confidence, complete);
     const auto& entries = t.analysis.entries;
     const bool latin = !entries.empty() && entries.front().latin_word;
     if (!d) return d;
@@ -218,20 +308,23 @@ Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units, const To
     if (!token) return Ref();
     // An Arabic-script token is its own reading: the one str serves both keys.
     Ref arabic = t.arabic == a.slice(t.start, t.end) ? Ref::borrow(token.get()) : optional_text(t.arabic);
-    // The template holds None already: only the other values are set.
+    // The record holds None already, and maybe the language and confidence: only the other
+    // values are set.
     if (!put(d.get(), kToken, std::move(token)) || !put(d.get(), kIndex, size(index++)) ||
-        !put(d.get(), kLang, label(t.lang)) ||
+        (!complete && !put(d.get(), kLang, label(t.lang))) ||
         (latin && !put(d.get(), kLatin, str(*entries.front().latin_word))) ||
-        !put(d.get(), kConfidence, real(t.lang_confidence)) || !put(d.get(), kStart, size(t.start)) ||
+        (!complete && !put(d.get(), kConfidence, real(t.lang_confidence))) || !put(d.get(), kStart, size(t.start)) ||
         !put(d.get(), kEnd, size(t.end)) || (arabic.get() != Py_None && !put(d.get(), kArabic, std::move(arabic))))
       return Ref();
     return d;
   });
   if (!tokens) return tokens;
-  // A copy of the labels in order, values None: the dict is made at its final size at once.
-  Ref stats(PyDict_Copy(g_stats_template));
+  // A copy of the labels in order, every share 0.0: the dict is made at its final size at
+  // once, and only the shares that are not +0.0 (bit for bit) are set.
+  Ref stats(PyDict_Copy(g_zero_stats));
   if (!stats) return stats;
   for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
+    if (std::bit_cast<std::uint64_t>(cs.stats[k]) == std::bit_cast<std::uint64_t>(0.0)) continue;
     Ref value = real(cs.stats[k]);
     if (!value || PyDict_SetItem(stats.get(), g_stat_names[k], value.get()) != 0) return Ref();
   }
@@ -265,8 +358,9 @@ Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner, const 
   if (!tokens) return tokens;
   for (std::size_t i = 0; i < a.tokens.size(); ++i) {
     const auto& t = a.tokens[i];
-    Ref d = record(kNerTokenRecord);
-    if (!d || !put(d.get(), kToken, strs[i]) || !put(d.get(), kIndex, size(i)) ||
+    const bool indexed = i < kIndexedRecords;
+    Ref d(PyDict_Copy(indexed ? g_ner_token_records[i] : g_templates[kNerTokenRecord]));
+    if (!d || !put(d.get(), kToken, strs[i]) || (!indexed && !put(d.get(), kIndex, size(i))) ||
         (ner.tags[i] && !put(d.get(), kNerTag, label(*ner.tags[i]))))
       return Ref();
     PyList_SET_ITEM(tokens.get(), static_cast<Py_ssize_t>(i), d.release());
@@ -584,7 +678,7 @@ PyModuleDef g_module_def = {
 
 PyMODINIT_FUNC PyInit__core(void) {
   using namespace kelvora::py;
-  if (!intern_parameter_names() || !intern_result_strings() || !intern_keys() ||
+  if (!intern_parameter_names() || !intern_result_strings() || !intern_keys() || !make_variant_records() ||
       !create_internal_failure_type())
     return fail();
   g_pipeline_type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
