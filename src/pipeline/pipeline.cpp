@@ -843,6 +843,9 @@ NameHit find_name_as_written(const Vocabulary& v, std::string_view folded, bool 
     }
     return {};
   }
+  // Every Latin clitic starts with l, e, a, f, b or w.
+  if (folded.size() < 4) return {};
+  if (const char c = folded[0]; c != 'l' && c != 'e' && c != 'a' && c != 'f' && c != 'b' && c != 'w') return {};
   for (std::string_view p : kLatinPrefixes) {
     if (!starts_with_bytes(folded, p) || folded.size() < p.size() + 3) continue;
     if (const std::uint8_t* found = v.find_name(folded.substr(p.size()))) {
@@ -861,13 +864,14 @@ bool is_name_token(const PipelineToken& t) noexcept {
 // The token as a name: its fold without a leading # and without quotes or other marks glued
 // to its ends (”كود”, فالمغرب”, غاتوزو|). Folding leaves such marks as they are, so they can be
 // cut from the fold. The key is a view of the token's fold, or of `owned` when the token has
-// no fold of its own.
-std::string_view folded_name_key(const PipelineToken& t, std::string& owned) {
+// no fold of its own. `plain` tells whether every code point of the key is alphanumeric.
+std::string_view folded_name_key(const PipelineToken& t, std::string& owned, bool& plain) {
   const std::string_view text = t.folded.empty() ? std::string_view(t.text) : std::string_view(t.folded);
   std::size_t begin = 0;
   std::size_t end = 0;
   std::size_t pos = 0;
   bool seen = false;
+  std::size_t gap = text.size();  // the first code point after `begin` that is not alphanumeric
   while (pos < text.size()) {
     const std::size_t at = pos;
     const char32_t cp = decode_one(text, pos);
@@ -875,11 +879,18 @@ std::string_view folded_name_key(const PipelineToken& t, std::string& owned) {
       if (!seen) begin = at;
       seen = true;
       end = pos;
+    } else if (seen && gap == text.size()) {
+      gap = at;
     }
   }
+  plain = true;
   if (!seen) return {};
-  if (!t.folded.empty()) return text.substr(begin, end - begin);
+  if (!t.folded.empty()) {
+    plain = gap >= end;
+    return text.substr(begin, end - begin);
+  }
   owned = fold_word(text.substr(begin, end - begin));
+  for (std::size_t q = 0; q < owned.size() && plain;) plain = is_alphanumeric(decode_one(owned, q));
   return owned;
 }
 
@@ -897,8 +908,11 @@ bool for_group_variants(const Vocabulary& v, std::string_view folded, bool arabi
       out.assign(folded.substr(0, folded.size() - ending.size())).append("ي");
       return true;
     };
-    for (std::string_view ending : kEndings) {
-      if (singular(ending, form) && visit(std::string_view(form))) return true;
+    // Which endings the word has, asked once for both passes below.
+    bool has_ending[std::size(kEndings)];
+    for (std::size_t k = 0; k < std::size(kEndings); ++k) has_ending[k] = ends_with_bytes(folded, kEndings[k]);
+    for (std::size_t k = 0; k < std::size(kEndings); ++k) {
+      if (has_ending[k] && singular(kEndings[k], form) && visit(std::string_view(form))) return true;
     }
     if (folded.starts_with("ال")) return false;
     // Only article forms the names may hold: an article form's clitic readings are those of
@@ -908,8 +922,8 @@ bool for_group_variants(const Vocabulary& v, std::string_view folded, bool arabi
       if (v.spelled_by_added_article(form) && visit(std::string_view(form))) return true;
     }
     std::string stem;
-    for (std::string_view ending : kEndings) {
-      if (!singular(ending, stem) || !v.name_shapes.may_hold("ال", stem)) continue;
+    for (std::size_t k = 0; k < std::size(kEndings); ++k) {
+      if (!has_ending[k] || !singular(kEndings[k], stem) || !v.name_shapes.may_hold("ال", stem)) continue;
       form.assign("ال").append(stem);
       if (v.spelled_by_added_article(form) && visit(std::string_view(form))) return true;
     }
@@ -1431,8 +1445,13 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
   if (!disable_ner_triggers) {
     std::vector<std::string> owned(n);
     std::vector<std::string_view> keys(n);
+    // Keys whose code points are all alphanumeric: they hold neither a mark nor a no-break
+    // space, so the forms below leave them as they are.
+    std::vector<char> plain(n, 1);
     for (std::size_t i = 0; i < n; ++i) {
-      if (is_name_token(a.tokens[i])) keys[i] = folded_name_key(a.tokens[i], owned[i]);
+      bool all_alphanumeric = true;
+      if (is_name_token(a.tokens[i])) keys[i] = folded_name_key(a.tokens[i], owned[i], all_alphanumeric);
+      plain[i] = all_alphanumeric;
     }
     // Two forms of a name the tokens hide. A quote or other mark between a clitic and the name
     // (و”لاسامير”, لـ”كود”, الـ”BNPJ”) is cut out, so that the clitic rules see the name. A
@@ -1441,7 +1460,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
     std::vector<std::string> before_nbsp(n);
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view key = keys[i];
-      if (key.empty()) continue;
+      if (key.empty() || plain[i]) continue;
       std::string fixed;
       if (!a.tokens[i].latin) {
         std::size_t pos = 0;
