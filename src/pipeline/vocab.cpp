@@ -264,7 +264,7 @@ void read_arabizi_words(Vocabulary& v, const Document& doc) {
         const std::uint8_t* name = v.names.get(folded);
         if (name && (*name & (kFirstName | kSurname))) {
           v.function_words_as_written.insert(w);
-          v.function_shapes.add(w);
+          v.function_written_lengths |= std::uint64_t{1} << std::min<std::size_t>(w.size(), 63);
         } else {
           v.function_shapes.add(folded);
           v.function_words.insert(std::move(folded));

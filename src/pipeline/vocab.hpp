@@ -8,8 +8,10 @@
 // the line and column, and what is wrong; nothing half built is ever returned.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -74,57 +76,51 @@ class ShapeFilter {
 
  private:
   static constexpr std::size_t kBits = 1u << 16;
-  // Byte k of prefix + word counted from its start, and from its end; 0x100 past either end.
-  static std::uint32_t head(std::string_view prefix, std::string_view word, std::size_t k) noexcept {
-    if (k < prefix.size()) return static_cast<unsigned char>(prefix[k]);
-    k -= prefix.size();
-    return k < word.size() ? static_cast<unsigned char>(word[k]) : 0x100u;
-  }
-  static std::uint32_t tail(std::string_view prefix, std::string_view word, std::size_t k) noexcept {
-    if (k < word.size()) return static_cast<unsigned char>(word[word.size() - 1 - k]);
-    k -= word.size();
-    return k < prefix.size() ? static_cast<unsigned char>(prefix[prefix.size() - 1 - k]) : 0x100u;
-  }
-  static std::uint32_t shape(std::string_view prefix, std::string_view word) noexcept {
-    if (prefix.size() >= 2 && word.size() >= 4) {
-      // The last four bytes are the word's, the first two the prefix's.
-      const auto byte = [](std::string_view w, std::size_t i) {
-        return static_cast<std::uint64_t>(static_cast<unsigned char>(w[i]));
-      };
-      const std::size_t n = word.size();
-      std::uint64_t h = (prefix.size() + n) * 0x9E3779B97F4A7C15ull;
-      h = (h ^ byte(word, n - 1)) * 0x100000001B3ull;
-      h = (h ^ byte(word, n - 2)) * 0x100000001B3ull;
-      h = (h ^ byte(word, n - 3)) * 0x100000001B3ull;
-      h = (h ^ byte(word, n - 4)) * 0x100000001B3ull;
-      h = (h ^ byte(prefix, 0)) * 0x100000001B3ull;
-      h = (h ^ byte(prefix, 1)) * 0x100000001B3ull;
-      return finish(h);
+
+  // The last four bytes as a little-endian word (the last byte highest), with zeros for bytes
+  // before the start of a shorter text; the first two likewise, the first byte lowest.
+  static std::uint32_t last_four(std::string_view w) noexcept {
+    std::uint32_t v = 0;
+    if (w.size() >= 4) {
+      std::memcpy(&v, w.data() + w.size() - 4, 4);
+      return v;
     }
-    std::uint64_t h = (prefix.size() + word.size()) * 0x9E3779B97F4A7C15ull;
-    for (std::size_t k = 0; k < 4; ++k) h = (h ^ tail(prefix, word, k)) * 0x100000001B3ull;
-    for (std::size_t k = 0; k < 2; ++k) h = (h ^ head(prefix, word, k)) * 0x100000001B3ull;
-    return finish(h);
+    for (std::size_t k = 0; k < w.size(); ++k)
+      v |= static_cast<std::uint32_t>(static_cast<unsigned char>(w[w.size() - 1 - k])) << (8 * (3 - k));
+    return v;
   }
-  // The same for a word alone, its bytes read directly when it has six or more.
-  static std::uint32_t shape(std::string_view word) noexcept {
-    if (word.size() < 6) return shape({}, word);
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(word[i])); };
-    const std::size_t n = word.size();
-    std::uint64_t h = n * 0x9E3779B97F4A7C15ull;
-    h = (h ^ byte(n - 1)) * 0x100000001B3ull;
-    h = (h ^ byte(n - 2)) * 0x100000001B3ull;
-    h = (h ^ byte(n - 3)) * 0x100000001B3ull;
-    h = (h ^ byte(n - 4)) * 0x100000001B3ull;
-    h = (h ^ byte(0)) * 0x100000001B3ull;
-    h = (h ^ byte(1)) * 0x100000001B3ull;
-    return finish(h);
+  static std::uint32_t first_two(std::string_view w) noexcept {
+    std::uint32_t v = 0;
+    if (!w.empty()) v = static_cast<unsigned char>(w[0]);
+    if (w.size() >= 2) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(w[1])) << 8;
+    return v;
   }
-  static std::uint32_t finish(std::uint64_t h) noexcept {
+  static std::uint32_t mix(std::size_t n, std::uint32_t tail, std::uint32_t head) noexcept {
+    std::uint64_t h = ((static_cast<std::uint64_t>(tail) << 32) | (head << 16) | (n & 0xFFFF)) *
+                      0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 32;
     return static_cast<std::uint32_t>(h & (kBits - 1));
+  }
+  static std::uint32_t shape(std::string_view word) noexcept {
+    return mix(word.size(), last_four(word), first_two(word));
+  }
+  // The shape of prefix + word, the same as that of the two joined.
+  static std::uint32_t shape(std::string_view prefix, std::string_view word) noexcept {
+    if (prefix.empty()) return shape(word);
+    const std::size_t n = prefix.size() + word.size();
+    const auto byte = [&](std::size_t j) -> std::uint32_t {
+      return static_cast<unsigned char>(j < prefix.size() ? prefix[j] : word[j - prefix.size()]);
+    };
+    std::uint32_t tail = 0;
+    if (word.size() >= 4) {
+      tail = last_four(word);
+    } else {
+      for (std::size_t k = 0; k < 4 && k < n; ++k) tail |= byte(n - 1 - k) << (8 * (3 - k));
+    }
+    const std::uint32_t head = prefix.size() >= 2 ? first_two(prefix) : (byte(0) | (n >= 2 ? byte(1) << 8 : 0));
+    return mix(n, tail, head);
   }
   void set(std::uint32_t s) noexcept { bits_[s >> 6] |= std::uint64_t{1} << (s & 63); }
   bool test(std::uint32_t s) const noexcept { return (bits_[s >> 6] >> (s & 63)) & 1u; }
@@ -206,15 +202,35 @@ struct Vocabulary {
   FoldedSet function_words;             // folded, both scripts: never a name
   // Function words whose fold is also a first name (على folds as علي): matched as written.
   FoldedSet function_words_as_written;
+  // Bit k set when a word of function_words_as_written has k bytes (63: 63 or more); a few
+  // words, so their lengths turn most written forms away before any hash.
+  std::uint64_t function_written_lengths = 0;
+  bool may_be_function_written(std::string_view written) const noexcept {
+    return (function_written_lengths >> std::min<std::size_t>(written.size(), 63)) & 1u;
+  }
 
-  ShapeFilter function_shapes;  // in front of both function-word sets
+  ShapeFilter function_shapes;  // in front of function_words
 
+  // Whether the text holds a tatweel (U+0640, bytes D9 80). 0x80 follows few of the lead
+  // bytes of Arabic letters, so a search for it stops seldom.
+  static bool has_tatweel(std::string_view w) noexcept {
+    const char* p = w.data();
+    const char* const end = p + w.size();
+    while (p < end) {
+      const void* hit = std::memchr(p, 0x80, static_cast<std::size_t>(end - p));
+      if (!hit) return false;
+      p = static_cast<const char*>(hit);
+      if (p > w.data() && p[-1] == '\xD9') return true;
+      ++p;
+    }
+    return false;
+  }
   bool is_function_word(std::string_view written, std::string_view folded) const {
     if ((function_shapes.may_hold(folded) && function_words.contains(folded)) ||
-        (function_shapes.may_hold(written) && function_words_as_written.contains(written)))
+        (may_be_function_written(written) && function_words_as_written.contains(written)))
       return true;
     // The written form stretched with tatweel (علـى) is the same word.
-    if (written.find("\u0640") != std::string_view::npos) {
+    if (has_tatweel(written)) {
       std::string plain(written);
       for (std::size_t at; (at = plain.find("\u0640")) != std::string::npos;) plain.erase(at, 2);
       if (is_function_word(plain, folded)) return true;
@@ -224,7 +240,7 @@ struct Vocabulary {
     for (std::string_view conjunction : {std::string_view("\u0648"), std::string_view("\u0641")}) {
       if (written.size() > conjunction.size() && written.starts_with(conjunction)) {
         const std::string_view rest = written.substr(conjunction.size());
-        if (function_shapes.may_hold(rest) && function_words_as_written.contains(rest)) return true;
+        if (may_be_function_written(rest) && function_words_as_written.contains(rest)) return true;
       }
     }
     return false;

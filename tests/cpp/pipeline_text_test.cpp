@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/utf8.hpp"
 #include "pipeline/fold.hpp"
@@ -116,6 +117,37 @@ TEST(ShapeFilter, FindsEveryAddedWordUnderEverySplit) {
   }
   // Far fewer than all shapes are set: an unrelated word is rejected.
   EXPECT_FALSE(filter.may_hold("tetouan-xyz"));
+}
+
+// The word tables: every key is found whole and split into any prefix and rest, also after
+// the index has grown many times over, and the keys come back in the order they were added.
+TEST(FlatWordMap, FindsEveryKeyWholeAndSplitAfterGrowing) {
+  FlatWordMap<int> map;
+  std::vector<std::string> keys = {"", "casa", "المغرب", "الدار البيضاء"};
+  for (int i = 0; i < 500; ++i) keys.push_back("w" + std::to_string(i) + (i % 2 ? "ة" : ""));
+  for (std::size_t i = 0; i < keys.size(); ++i) map[keys[i]] = static_cast<int>(i) + 1;
+  map["casa"] += 100;  // an existing key: the same value, no new key
+  ASSERT_EQ(map.size(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i]);
+    const int want = static_cast<int>(i) + 1 + (keys[i] == "casa" ? 100 : 0);
+    const std::string_view key = keys[i];
+    for (std::size_t cut = 0; cut <= key.size(); ++cut) {
+      const int* got = map.get(key.substr(0, cut), key.substr(cut));
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(*got, want);
+    }
+  }
+  EXPECT_EQ(map.get("w1"), nullptr);   // a key is w1ة
+  EXPECT_EQ(map.get("w", "1"), nullptr);
+  EXPECT_EQ(map.get("المغر"), nullptr);
+  std::size_t k = 0;
+  for (const auto& [key, value] : map) EXPECT_EQ(key, keys[k++]);
+  FlatWordSet set{"و", "ف", "و"};
+  EXPECT_EQ(set.size(), 2u);
+  EXPECT_FALSE(set.insert("ف"));
+  EXPECT_TRUE(set.contains("", "و"));
+  EXPECT_FALSE(set.contains("ب"));
 }
 
 }  // namespace
