@@ -1,6 +1,8 @@
 #include "pipeline/fold.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "common/utf8.hpp"
 #include "textprep/arabic.hpp"
@@ -9,7 +11,7 @@ namespace kelvora::pipeline {
 
 namespace {
 
-char32_t fold_arabic_char(char32_t cp) noexcept {
+constexpr char32_t fold_arabic_char(char32_t cp) noexcept {
   switch (cp) {
     case 0x0622: case 0x0623: case 0x0625: case 0x0671:
       return 0x0627;  // alef with madda, hamza above or below, wasla -> alef
@@ -55,13 +57,51 @@ char32_t latin_base(char32_t cp) noexcept {
   }
 }
 
+// The code points of the Arabic block U+0600..U+06FF that fold_arabic changes or drops, one
+// bit each: a word made of other letters of the block, ASCII other than capitals and no letter
+// twice in a row is its own fold, and is recognised two bytes per letter without decoding.
+constexpr auto kChangedInBlock = [] {
+  std::array<std::uint64_t, 4> bits{};
+  for (char32_t cp = 0x0600; cp <= 0x06FF; ++cp) {
+    if (dropped_in_arabic(cp) || fold_arabic_char(cp) != cp) bits[(cp - 0x0600) >> 6] |= std::uint64_t{1} << (cp & 63);
+  }
+  return bits;
+}();
+
+// The length of the longest start of word that fold_arabic leaves as it is, read as bytes: it
+// stops before the first code point outside ASCII and the Arabic block, before a letter of the
+// block that folds, before an ASCII capital and before the second of two equal Arabic letters.
+// `last` is the last code point of that start, 0 when there is none.
+std::size_t unchanged_prefix(std::string_view word, char32_t& last) noexcept {
+  const auto* s = reinterpret_cast<const unsigned char*>(word.data());
+  const std::size_t n = word.size();
+  std::size_t pos = 0;
+  last = 0;
+  while (pos < n) {
+    const unsigned char b0 = s[pos];
+    if (b0 < 0x80) {
+      if (b0 >= 'A' && b0 <= 'Z') break;
+      last = b0;
+      ++pos;
+      continue;
+    }
+    // U+0600..U+06FF: D8..DB and a continuation byte.
+    if (b0 < 0xD8 || b0 > 0xDB || pos + 1 >= n || (s[pos + 1] & 0xC0) != 0x80) break;
+    const char32_t cp = (static_cast<char32_t>(b0 & 0x1F) << 6) | (s[pos + 1] & 0x3F);
+    if (((kChangedInBlock[(cp - 0x0600) >> 6] >> (cp & 63)) & 1) || cp == last) break;
+    last = cp;
+    pos += 2;
+  }
+  return pos;
+}
+
 }  // namespace
 
-std::string fold_arabic(std::string_view word) {
+void fold_arabic(std::string_view word, std::string& out) {
   // Most words need no change: the code points up to the first one that does are copied at
   // once, and a word with none is copied whole.
   char32_t last = 0;
-  std::size_t pos = 0;
+  std::size_t pos = unchanged_prefix(word, last);
   while (pos < word.size()) {
     const std::size_t start = pos;
     const char32_t cp = decode_one(word, pos);
@@ -72,8 +112,8 @@ std::string fold_arabic(std::string_view word) {
     }
     last = folded;
   }
-  if (pos == word.size()) return std::string(word);
-  std::string out(word.substr(0, pos));
+  out.assign(word.substr(0, pos));
+  if (pos == word.size()) return;
   out.reserve(word.size());
   while (pos < word.size()) {
     const std::size_t start = pos;
@@ -88,6 +128,11 @@ std::string fold_arabic(std::string_view word) {
     }
     last = folded;
   }
+}
+
+std::string fold_arabic(std::string_view word) {
+  std::string out;
+  fold_arabic(word, out);
   return out;
 }
 

@@ -16,6 +16,8 @@ namespace kelvora::pipeline {
 // ة -> ه; ک گ ڭ -> ك; every run of one letter shrunk to one. ASCII letters are lower-cased;
 // anything else is kept.
 std::string fold_arabic(std::string_view word);
+// The same, written into out (its earlier text replaced), for a caller that reuses a buffer.
+void fold_arabic(std::string_view word, std::string& out);
 
 // Latin letters: lower-cased, accents removed (é -> e, ç -> c, ñ -> n, œ -> oe ...), the
 // typographic apostrophe written as ', and runs of three or more of one character shrunk to

@@ -526,6 +526,8 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   std::vector<bool> read_for_tag(n);
   // The H:MM of clock times written with letters (10h30, 8pm), which semantic_texts views.
   std::vector<std::string> clock_texts(n);
+  // The fold of an Arabizi word's Arabic reading, one buffer for every word.
+  std::string reading_fold;
 
   for (std::size_t i = 0; i < n; ++i) {
     Token& tok = tokens[i];
@@ -574,7 +576,8 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
         const ArabiziMap& table = arabizi_map();
         t.arabic = is_plain_ascii_word(folded) ? arabizi_word_to_arabic(folded, table)
                                                : arabizi_to_arabic(folded, table);
-        t.analysis = analyze_arabic(v, t.arabic, fold_arabic(t.arabic), config);
+        fold_arabic(t.arabic, reading_fold);
+        t.analysis = analyze_arabic(v, t.arabic, reading_fold, config);
         if (unit.empty()) semantic_texts[i] = t.arabic;
       }
     }
