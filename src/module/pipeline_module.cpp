@@ -290,7 +290,8 @@ Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units, const To
   const pipeline::PipelineCodeSwitch cs = pipeline::code_switch(a);
   Ref spans = list_of(cs.spans, [&](const pipeline::PipelineSpan& s) {
     Ref d = span_record(s.lang);
-    if (!d || !put(d.get(), kText, original(a, s.start, s.end, units)) ||
+    // A span of one token has that token's text: its str is shared.
+    if (!d || !put(d.get(), kText, s.first == s.last ? strs[s.first] : original(a, s.start, s.end, units)) ||
         (label_slot(s.lang) == kStatLabels.size() && !put(d.get(), kLang, label(s.lang))) ||
         !put(d.get(), kStart, size(s.start)) || !put(d.get(), kEnd, size(s.end)))
       return Ref();
@@ -346,7 +347,7 @@ Ref ner_dict(const PipelineAnalysis& a, const pipeline::PipelineNer& ner, const 
       if (!i) return Ref();
       PyList_SET_ITEM(indices.get(), static_cast<Py_ssize_t>(k - e.first), i.release());
     }
-    if (!d || !put(d.get(), kText, original(a, e.start, e.end, units)) ||
+    if (!d || !put(d.get(), kText, e.first == e.last ? strs[e.first] : original(a, e.start, e.end, units)) ||
         !put(d.get(), kEntityType, label(e.type)) || !put(d.get(), kStart, size(e.start)) ||
         !put(d.get(), kEnd, size(e.end)) || !put(d.get(), kTokenIndices, std::move(indices)) ||
         !put(d.get(), kConfidence, real(e.confidence)))
