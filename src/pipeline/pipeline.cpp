@@ -5,7 +5,6 @@
 #include <limits>
 #include <span>
 #include <string>
-#include <unordered_map>
 
 #include "codeswitch/codeswitch.hpp"
 #include "common/unicode_props.hpp"
@@ -112,7 +111,8 @@ bool has_arabizi_digit(std::string_view s) noexcept {
 // (fold_latin). Left out on purpose: "may" (the English verb), "tlat" and "tlata" (three
 // before Tuesday), "nhar" (a day, and the daytime), "had" (this).
 std::string_view latin_semantic_word(std::string_view folded) {
-  static const std::unordered_map<std::string_view, std::string_view> kWords = {
+  static const FlatWordMap<std::string_view> kWords = [] {
+    const std::pair<std::string_view, std::string_view> words[] = {
       // Currencies and units.
       {"dh", "درهم"}, {"dhs", "درهم"}, {"dirham", "درهم"}, {"dirhams", "درهم"}, {"drahm", "دراهم"},
       {"drahem", "دراهم"}, {"drham", "دراهم"}, {"drhm", "درهم"}, {"mad", "درهم"}, {"euro", "يورو"},
@@ -156,9 +156,15 @@ std::string_view latin_semantic_word(std::string_view folded) {
       {"l3chiya", "العشية"}, {"l3chia", "العشية"}, {"3chiya", "العشية"}, {"3chia", "العشية"},
       {"l3achiya", "العشية"}, {"lil", "الليل"}, {"llil", "الليل"}, {"l3asr", "العصر"},
       {"l3sar", "العصر"}, {"3asr", "العصر"},
-  };
-  const auto it = kWords.find(folded);
-  return it == kWords.end() ? std::string_view{} : it->second;
+    };
+    FlatWordMap<std::string_view> map;
+    for (const auto& [word, tagged] : words) {
+      if (!map.get(word)) map[word] = tagged;  // the first of a word, as in a map's initializer
+    }
+    return map;
+  }();
+  const std::string_view* tagged = kWords.get(folded);
+  return tagged ? *tagged : std::string_view{};
 }
 
 // A time written with letters, as the text the tagger reads: a clock time the French way (10h,
