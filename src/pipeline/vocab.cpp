@@ -426,7 +426,7 @@ void LetterModel::finish() {
   slots_.assign(std::bit_ceil(2 * counts_.size() + 2), Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (const auto& [key, count] : counts_) {
-    std::size_t i = (key * 0x9E3779B1u) & mask;
+    std::size_t i = slot_of(key);
     while (slots_[i].key != 0) i = (i + 1) & mask;
     slots_[i].key = key;
     for (std::size_t lang = 0; lang < 4; ++lang) {
@@ -434,6 +434,14 @@ void LetterModel::finish() {
     }
   }
   counts_.clear();
+}
+
+// The first slot of a trigram: the top bits of its Fibonacci hash. (The low bits of the
+// product depend on the low bits of the trigram alone, its last letter and part of the one
+// before, so trigrams that differ in their first letter would all start at one slot.)
+std::size_t LetterModel::slot_of(std::uint32_t trigram) const noexcept {
+  const int bits = std::countr_zero(slots_.size());
+  return bits == 0 ? 0 : static_cast<std::size_t>((trigram * 0x9E3779B1u) >> (32 - bits));
 }
 
 std::pair<std::uint8_t, double> LetterModel::best(std::string_view word) const {
@@ -444,7 +452,7 @@ std::pair<std::uint8_t, double> LetterModel::best(std::string_view word) const {
   for_each_trigram(word, [&](std::uint32_t t) {
     ++n;
     const std::array<float, 4>* log_p = &unseen_;
-    for (std::size_t i = (t * 0x9E3779B1u) & mask; slots_[i].key != 0; i = (i + 1) & mask) {
+    for (std::size_t i = slot_of(t); slots_[i].key != 0; i = (i + 1) & mask) {
       if (slots_[i].key == t) {
         log_p = &slots_[i].log_p;
         break;

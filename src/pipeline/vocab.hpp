@@ -145,7 +145,9 @@ struct LetterModel {
   };
   std::unordered_map<std::uint32_t, std::array<std::uint32_t, 4>> counts_;  // while building
   std::array<std::uint64_t, 4> totals_{};
-  std::vector<Slot> slots_;
+  std::size_t slot_of(std::uint32_t trigram) const noexcept;
+
+  std::vector<Slot> slots_;  // a power of two, at most half full
   std::array<float, 4> unseen_{};
 };
 
