@@ -156,8 +156,10 @@ Ref switch_record(std::string_view lang, double confidence, bool& complete) noex
   if (!variant || !value || PyDict_SetItem(variant.get(), g_keys[kLang], g_stat_names[slot]) != 0 ||
       PyDict_SetItem(variant.get(), g_keys[kConfidence], value.get()) != 0)
     return Ref();
-  row.variants[row.count++] = SwitchVariant{confidence, variant.get()};
   complete = true;
+  // Counted again: the row is full if the calls above had let another thread fill it.
+  if (row.count == kSwitchVariants) return variant;
+  row.variants[row.count++] = SwitchVariant{confidence, variant.get()};
   return Ref(PyDict_Copy(variant.release()));
 }
 

@@ -79,11 +79,14 @@ class ShapeFilter {
 
   // The last four bytes as a little-endian word (the last byte highest), with zeros for bytes
   // before the start of a shorter text; the first two likewise, the first byte lowest.
+  // The bytes are put together one by one, so that the shape is the same on every machine;
+  // compilers make the four-byte case one load where the machine is little-endian.
   static std::uint32_t last_four(std::string_view w) noexcept {
     std::uint32_t v = 0;
     if (w.size() >= 4) {
-      std::memcpy(&v, w.data() + w.size() - 4, 4);
-      return v;
+      const auto* p = reinterpret_cast<const unsigned char*>(w.data() + w.size() - 4);
+      return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+             static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
     }
     for (std::size_t k = 0; k < w.size(); ++k)
       v |= static_cast<std::uint32_t>(static_cast<unsigned char>(w[w.size() - 1 - k])) << (8 * (3 - k));
