@@ -75,12 +75,22 @@ bool intern_keys() noexcept {
 
 Ref record(Record r) noexcept { return Ref(PyDict_Copy(g_templates[r])); }
 
-// The slot of a language label in kStatLabels; kStatLabels.size() for any other text.
+// The slot of a language label in kStatLabels; kStatLabels.size() for any other text. Asked
+// for every token and span of a result: one comparison after a switch on the length, not a
+// walk over the eight labels.
 std::size_t label_slot(std::string_view lang) noexcept {
-  for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
-    if (lang == kStatLabels[k]) return k;
+  static_assert(kStatLabels[0] == "darija" && kStatLabels[1] == "fr" && kStatLabels[2] == "en" &&
+                kStatLabels[3] == "es" && kStatLabels[4] == "num" && kStatLabels[5] == "punct" &&
+                kStatLabels[6] == "other" && kStatLabels[7] == "unknown" && kStatLabels.size() == 8);
+  constexpr std::size_t kNone = kStatLabels.size();
+  switch (lang.size()) {
+    case 2: return lang == "fr" ? 1 : lang == "en" ? 2 : lang == "es" ? 3 : kNone;
+    case 3: return lang == "num" ? 4 : kNone;
+    case 5: return lang == "punct" ? 5 : lang == "other" ? 6 : kNone;
+    case 6: return lang == "darija" ? 0 : kNone;
+    case 7: return lang == "unknown" ? 7 : kNone;
+    default: return kNone;
   }
-  return kStatLabels.size();
 }
 
 // Records with their language set: a span of each language, and a code-switch token of each

@@ -321,7 +321,11 @@ std::uint8_t shape_guess(std::string_view folded, std::string_view written) noex
         cp == 0xA1)
       return kBitEs;  // ñ á í ó ú ¿ ¡
   }
-  auto ends = [&](std::string_view e) { return folded.size() > e.size() + 2 && ends_with_bytes(folded, e); };
+  // Most words end in none of these: the last letter rules out all but a few at once.
+  const char last = folded.empty() ? '\0' : folded.back();
+  auto ends = [&](std::string_view e) {
+    return e.back() == last && folded.size() > e.size() + 2 && ends_with_bytes(folded, e);
+  };
   for (std::string_view e : {"tion"sv, "tions"sv, "ment"sv, "ments"sv, "eux"sv, "euse"sv, "eur"sv, "eurs"sv,
                              "ique"sv, "iques"sv, "aient"sv, "ait"sv, "ais"sv, "ez"sv, "oir"sv, "ette"sv, "isme"sv,
                              "iste"sv})
