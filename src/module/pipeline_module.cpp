@@ -286,9 +286,9 @@ Ref tokens_dict_list(const PipelineAnalysis& a, const CodeUnits* units) noexcept
 
 // The full token analysis of the fixed module, on the original text, with the span's end, the
 // Arabic reading analysed and the token's language.
-Ref analysis_dict(const PipelineAnalysis& a, const pipeline::PipelineToken& t,
-                  const CodeUnits* units = nullptr) noexcept {
-  TokenAnalysis copy = t.analysis;
+Ref analysis_dict(const PipelineAnalysis& a, std::size_t i, const CodeUnits* units = nullptr) noexcept {
+  const pipeline::PipelineToken& t = a.tokens[i];
+  TokenAnalysis copy = a.analyses[i];
   copy.token = std::string(a.slice(t.start, t.end));
   copy.char_offset = t.start;
   Ref d = analysis_to_dict(copy);
@@ -314,7 +314,7 @@ Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units, const To
   Ref tokens = list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
     bool complete = false;
     Ref d = switch_record(t.lang, t.lang_confidence, complete);
-    const auto& entries = t.analysis.entries;
+    const auto& entries = a.analyses[index].entries;
     const bool latin = !entries.empty() && entries.front().latin_word;
     if (!d) return d;
     Ref token = strs[index];
@@ -473,17 +473,10 @@ PyObject* lookup_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     std::string_view word;
     CodeUnits units;
     if (!one_text(kLookup, args, nargs, kwnames, word, units)) return nullptr;
-    const PipelineAnalysis a = pipeline::analyze_phrase(vocab_of(self), word);
-    if (a.tokens.size() == 1) return analysis_dict(a, a.tokens.front()).release();
-    // Not one token (empty, or several words): the word as a whole, like the fixed lookup.
-    pipeline::PipelineAnalysis whole;
-    whole.original = std::string(word);
-    whole.original_bytes = a.original_bytes;
-    pipeline::PipelineToken t = pipeline::analyze_single_word(vocab_of(self), word);
-    t.start = 0;
-    t.end = a.original_bytes.size() - 1;
-    whole.tokens.push_back(std::move(t));
-    return analysis_dict(whole, whole.tokens.front()).release();
+    // The word's one token; a word that is not one token (empty, or several words) is taken
+    // as a whole, like the fixed lookup.
+    const PipelineAnalysis a = pipeline::analyze_single_word(vocab_of(self), word);
+    return analysis_dict(a, 0).release();
   });
 }
 
@@ -506,10 +499,12 @@ PyObject* analyze_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs
         return code_switch_dict(a, &units, TokenStrs(state_of(self), shared, &units)).release();
       case AnalyzeMode::Compact: {
         const TokenStrs strs(state_of(self), shared, &units);
+        std::size_t i = 0;
         return list_of(a.tokens, [&](const pipeline::PipelineToken& t) {
+                 const std::size_t index = a.analyses[i++].index;
                  Ref d(PyDict_New());
-                 if (!d || !put(d.get(), kToken, strs[t.analysis.index]) ||
-                     !put(d.get(), kIndex, size(t.analysis.index)) || !put(d.get(), kLang, label(t.lang)))
+                 if (!d || !put(d.get(), kToken, strs[index]) || !put(d.get(), kIndex, size(index)) ||
+                     !put(d.get(), kLang, label(t.lang)))
                    return Ref();
                  return d;
                }).release();
@@ -520,13 +515,14 @@ PyObject* analyze_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     if (fields) {
       std::vector<TokenAnalysis> analyses;
       analyses.reserve(a.tokens.size());
-      for (const auto& t : a.tokens) {
-        analyses.push_back(t.analysis);
-        analyses.back().token = std::string(a.slice(t.start, t.end));
+      for (std::size_t i = 0; i < a.tokens.size(); ++i) {
+        analyses.push_back(a.analyses[i]);
+        analyses.back().token = std::string(a.slice(a.tokens[i].start, a.tokens[i].end));
       }
       return selected_fields_to_list(analyses, *fields).release();
     }
-    return list_of(a.tokens, [&](const pipeline::PipelineToken& t) { return analysis_dict(a, t); }).release();
+    std::size_t i = 0;
+    return list_of(a.tokens, [&](const pipeline::PipelineToken&) { return analysis_dict(a, i++); }).release();
   });
 }
 

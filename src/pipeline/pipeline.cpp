@@ -337,6 +337,16 @@ std::uint8_t shape_guess(std::string_view folded, std::string_view written) noex
   return 0;
 }
 
+// Arabizi words whose Arabic reading is a title the entity rules know, though the word is not
+// one: 7aja ("thing", chi 7aja) reads as حاجة, the title of a woman back from the pilgrimage,
+// which lhaja and hajja spell. The rules see such a word as written. Asked of every token, so
+// four comparisons rather than a hash.
+bool reads_as_title_wrongly(const PipelineToken& t) noexcept {
+  if (!t.latin) return false;
+  const std::string_view f = t.folded;
+  return f == "7aja" || f == "l7aja" || f == "7ajat" || f == "l7ajat";
+}
+
 // The kinds of name whose language is that of the words around them.
 constexpr std::uint8_t kNamesOfContext = kPlace | kFirstName | kSurname;
 
@@ -420,7 +430,8 @@ bool is_romance_article(std::string_view folded) noexcept {
 
 // The language of every Latin word: certain words first, then each uncertain word takes the
 // language most common among the certain words near it, among the languages it may be.
-void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<LatinEvidence>& ev) {
+void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<TokenAnalysis>& analyses,
+                       const std::vector<LatinEvidence>& ev) {
   const std::size_t n = tokens.size();
   for (std::size_t i = 0; i < n; ++i) {
     PipelineToken& t = tokens[i];
@@ -428,7 +439,7 @@ void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<Lat
     if (ev[i].certain) {
       t.lang = bit_label(ev[i].options);
       t.lang_confidence = 0.9;
-    } else if (const std::uint8_t loan = loan_bit(t.analysis);
+    } else if (const std::uint8_t loan = loan_bit(analyses[i]);
                loan && (!ev[i].options || (ev[i].options & loan)) && !next_to_other_language(tokens, ev, i, loan)) {
       // The Arabizi reading is a loanword of the lexicon, alone or behind a clitic, and the
       // word may be of that language: it is, whatever its neighbours, unless a word beside it
@@ -456,7 +467,8 @@ void label_latin_words(std::vector<PipelineToken>& tokens, const std::vector<Lat
     std::uint8_t options = ev[i].options;
     // The Arabizi reading's senses make a Darija word of it, unless the lists know it as a
     // word of other languages only (bien, of French and Spanish, is no بين).
-    if (!t.analysis.entries.empty() && !(ev[i].foreign && options)) options |= label_bit(entries_label(t.analysis, true));
+    const TokenAnalysis& analysis = analyses[i];
+    if (!analysis.entries.empty() && !(ev[i].foreign && options)) options |= label_bit(entries_label(analysis, true));
     std::uint8_t best = 0;
     double best_votes = -1.0;
     for (std::uint8_t bit : {std::uint8_t{kBitDarija}, std::uint8_t{kBitFr}, std::uint8_t{kBitEn}, std::uint8_t{kBitEs}}) {
@@ -528,6 +540,7 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   std::vector<Token> tokens = tokenize(clean.text);
   const std::size_t n = tokens.size();
   out.tokens.resize(n);
+  out.analyses.resize(n);
   std::vector<LatinEvidence> evidence(n);
   // The text each token is tagged by: views of the token's own strings (out.tokens is not
   // resized again) or of static unit words.
@@ -542,16 +555,17 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   for (std::size_t i = 0; i < n; ++i) {
     Token& tok = tokens[i];
     PipelineToken& t = out.tokens[i];
+    TokenAnalysis& analysis = out.analyses[i];
     t.start = clean.original_begin(tok.char_offset);
     t.end = clean.original_end(tok.char_offset + count_code_points(tok.text));
     t.kind = kind_of(tok);
     t.text = std::move(tok.text);
-    t.analysis.index = i;
-    t.analysis.char_offset = t.start;
+    analysis.index = i;
+    analysis.char_offset = t.start;
     const std::string& text = t.text;
     semantic_texts[i] = text;
     if (t.kind == TokenKind::Punct) {
-      t.analysis.semantic = SemanticTag::Punct;
+      analysis.semantic = SemanticTag::Punct;
       t.lang = kPunct;
       t.lang_confidence = 1.0;
       continue;
@@ -564,7 +578,7 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
     if (has_arabic(text)) {
       t.arabic = text;
       t.folded = fold_arabic(text);
-      t.analysis = analyze_arabic(v, text, t.folded, config);
+      analysis = analyze_arabic(v, text, t.folded, config);
     } else if (std::string clock = latin_clock(text); !clock.empty()) {
       clock_texts[i] = std::move(clock);
       semantic_texts[i] = clock_texts[i];
@@ -587,12 +601,12 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
         t.arabic = is_plain_ascii_word(folded) ? arabizi_word_to_arabic(folded, table)
                                                : arabizi_to_arabic(folded, table);
         fold_arabic(t.arabic, reading_fold);
-        t.analysis = analyze_arabic(v, t.arabic, reading_fold, config);
+        analysis = analyze_arabic(v, t.arabic, reading_fold, config);
         if (unit.empty()) semantic_texts[i] = t.arabic;
       }
     }
-    t.analysis.index = i;
-    t.analysis.char_offset = t.start;
+    analysis.index = i;
+    analysis.char_offset = t.start;
   }
 
   if (!config.disable_semantic && n > 0) {
@@ -601,7 +615,7 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
       OptionalTag tag = tags[i];
       if (!tag) continue;
       if (config.disable_temporal && (*tag == SemanticTag::Time || *tag == SemanticTag::Date)) continue;
-      TokenAnalysis& a = out.tokens[i].analysis;
+      TokenAnalysis& a = out.analyses[i];
       if (a.semantic) continue;
       a.semantic = tag;
       if (a.confidence == 0.0) a.confidence = 0.6;
@@ -611,16 +625,17 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   for (std::size_t i = 0; i < n; ++i) {
     PipelineToken& t = out.tokens[i];
     if (!t.lang.empty()) continue;
-    if (const auto label = semantic_label(t.analysis, t.latin || !t.arabic.empty())) {
+    const TokenAnalysis& analysis = out.analyses[i];
+    if (const auto label = semantic_label(analysis, t.latin || !t.arabic.empty())) {
       t.lang = *label;
       t.lang_confidence = 1.0;
     } else if (!t.latin) {
       const bool arabic = !t.arabic.empty();
-      t.lang = arabic ? entries_label(t.analysis, true) : kOther;
-      t.lang_confidence = arabic ? (t.analysis.entries.empty() ? 0.5 : t.analysis.confidence) : 1.0;
+      t.lang = arabic ? entries_label(analysis, true) : kOther;
+      t.lang_confidence = arabic ? (analysis.entries.empty() ? 0.5 : analysis.confidence) : 1.0;
     }
   }
-  label_latin_words(out.tokens, evidence);
+  label_latin_words(out.tokens, out.analyses, evidence);
   // A French, English or Spanish word has no Arabic reading, unless the lexicon knows it as a
   // loanword of its language through one; the senses of a Darija word its letters happen to
   // spell are not its own. Nor is the tag of its Arabic spelling: lol (a loan, لول) is no
@@ -628,26 +643,37 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   for (std::size_t i = 0; i < n; ++i) {
     PipelineToken& t = out.tokens[i];
     if (!t.latin || t.lang == kDarija || t.arabic.empty()) continue;
-    if (read_for_tag[i]) t.analysis.semantic.reset();
-    const auto& entries = t.analysis.entries;
+    TokenAnalysis& analysis = out.analyses[i];
+    if (read_for_tag[i]) analysis.semantic.reset();
+    const auto& entries = analysis.entries;
     if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.lang == t.lang; })) continue;
     t.arabic.clear();
-    t.analysis.entries = {};
-    t.analysis.stem.reset();
+    analysis.entries = {};
+    analysis.stem.reset();
+  }
+  // The entity rules read Arabic script: each token in its Arabic reading where it has one.
+  for (std::size_t i = 0; i < n; ++i) {
+    const PipelineToken& t = out.tokens[i];
+    out.analyses[i].token = t.arabic.empty() || reads_as_title_wrongly(t) ? t.text : t.arabic;
   }
   return out;
 }
 
-PipelineToken analyze_single_word(const Vocabulary& v, std::string_view word) {
+PipelineAnalysis analyze_single_word(const Vocabulary& v, std::string_view word) {
   PipelineAnalysis a = analyze_phrase(v, word);
-  if (a.tokens.size() == 1) return std::move(a.tokens.front());
+  if (a.tokens.size() == 1) return a;
   PipelineToken t;
   t.text = std::string(word);
   t.end = count_code_points(word);
-  t.analysis = analyze_arabic(v, word, fold_arabic(word), {});
+  TokenAnalysis analysis = analyze_arabic(v, word, fold_arabic(word), {});
   t.arabic = has_arabic(word) ? std::string(word) : std::string();
-  t.lang = entries_label(t.analysis, has_arabic(word));
-  return t;
+  t.lang = entries_label(analysis, has_arabic(word));
+  analysis.token = t.arabic.empty() ? t.text : t.arabic;
+  a.tokens.clear();
+  a.tokens.push_back(std::move(t));
+  a.analyses.clear();
+  a.analyses.push_back(std::move(analysis));
+  return a;
 }
 
 namespace {
@@ -954,9 +980,9 @@ bool for_group_variants(const Vocabulary& v, std::string_view folded, bool arabi
 // A word that is ordinary vocabulary as well as a name (hana, amal, orange; كريم): a name only
 // with more evidence. A Latin word common only in another language than the phrase's is a
 // name (casa, Spanish for house, in Darija).
-bool is_common_word(const Vocabulary& v, const PipelineToken& t, std::string_view folded,
-                    std::string_view phrase_lang) {
-  if (!t.latin) return !t.analysis.entries.empty() && !t.analysis.stem;
+bool is_common_word(const Vocabulary& v, const PipelineToken& t, const TokenAnalysis& analysis,
+                    std::string_view folded, std::string_view phrase_lang) {
+  if (!t.latin) return !analysis.entries.empty() && !analysis.stem;
   const std::uint8_t bits = v.latin_langs(folded);
   return (bits & kBitDarija) || (bits & label_bit(phrase_lang));
 }
@@ -1050,7 +1076,8 @@ bool is_rule_label(std::string_view label) noexcept {
 // A word that can close a name: not a verb, particle, filler or time word of the lexicon,
 // and no function word. Past the first word after an organisation or event word, the name
 // goes on only with definite words (وزارة الثقافة والاتصال) or known names.
-bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only, bool person) {
+bool ends_a_name(const Vocabulary& v, const PipelineToken& t, const TokenAnalysis& analysis, bool definite_only,
+                 bool person) {
   if (t.kind != TokenKind::Word && t.kind != TokenKind::Hashtag) return true;
   const std::string& folded = t.folded;
   if (v.is_function_word(t.text, folded)) return false;
@@ -1059,7 +1086,7 @@ bool ends_a_name(const Vocabulary& v, const PipelineToken& t, bool definite_only
   if (definite_only && !t.latin) {
     if (!is_definite(folded) && !v.names.contains(folded)) return false;
   }
-  const auto& entries = t.analysis.entries;
+  const auto& entries = analysis.entries;
   if (entries.empty()) return true;
   // A first name may also be a word (علي, "on me"): after a title only verbs end the name.
   for (const Entry& e : entries) {
@@ -1165,16 +1192,6 @@ bool person_evidence(const Vocabulary& v, const PipelineAnalysis& a, std::size_t
     }
   }
   return !latin;
-}
-
-// Arabizi words whose Arabic reading is a title the entity rules know, though the word is not
-// one: 7aja ("thing", chi 7aja) reads as حاجة, the title of a woman back from the pilgrimage,
-// which lhaja and hajja spell. The rules see such a word as written. Asked of every token, so
-// four comparisons rather than a hash.
-bool reads_as_title_wrongly(const PipelineToken& t) noexcept {
-  if (!t.latin) return false;
-  const std::string_view f = t.folded;
-  return f == "7aja" || f == "l7aja" || f == "7ajat" || f == "l7ajat";
 }
 
 // Lalla and Moulay, folded, in both scripts: titles that are part of the name after them.
@@ -1363,9 +1380,9 @@ bool qualifies_noun_before(const Vocabulary& v, const PipelineAnalysis& a, std::
   if (coordinated) return false;
   // A nisba adjective no list holds as a name, before a masculine adjective, both indefinite.
   if (!noun_definite && !ends_with_bytes(adjective.folded, "ه") && ends_with_bytes(noun.folded, "ي") &&
-      count_code_points(noun.folded) >= 4 && noun.analysis.entries.empty())
+      count_code_points(noun.folded) >= 4 && a.analyses[before].entries.empty())
     return true;
-  const auto& entries = noun.analysis.entries;
+  const auto& entries = a.analyses[before].entries;
   return !entries.empty() && !of_category(entries, kNoQualifiedNoun);
 }
 
@@ -1401,7 +1418,7 @@ bool predicate_of_noun_before(const Vocabulary& v, const PipelineAnalysis& a, st
   // Besides the words no adjective-name qualifies, the words of people and of times.
   static constexpr std::string_view kPeopleAndTimes[] = {"work_professions", "health_medicine",
                                                          "common_descriptions", "time_expressions"};
-  const auto& entries = noun.analysis.entries;
+  const auto& entries = a.analyses[i - 1].entries;
   if (entries.empty() || of_category(entries, kNoQualifiedNoun) || of_category(entries, kPeopleAndTimes))
     return false;
   if (i + 1 < a.tokens.size() && a.tokens[i + 1].kind == TokenKind::Word) {
@@ -1409,7 +1426,7 @@ bool predicate_of_noun_before(const Vocabulary& v, const PipelineAnalysis& a, st
     static const FoldedSet kAuxiliaries =
         folded_words({"غادي", "غادا", "غادية", "غا", "كانت", "كان", "باقي", "مازال", "ديما", "ولات", "بقات"});
     static constexpr std::string_view kVerbs[] = {"common_verbs"};
-    if (kAuxiliaries.contains(next.folded) || of_category(next.analysis.entries, kVerbs)) return false;
+    if (kAuxiliaries.contains(next.folded) || of_category(a.analyses[i + 1].entries, kVerbs)) return false;
   }
   return true;
 }
@@ -1433,19 +1450,8 @@ bool adjective_of_noun_before(const Vocabulary& v, const PipelineAnalysis& a, st
 
 PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool disable_ner_triggers) {
   const std::size_t n = a.tokens.size();
-  // The entity rules read Arabic script: each token in its Arabic reading where it has one.
-  std::vector<TokenAnalysis> rule_tokens(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const TokenAnalysis& from = a.tokens[i].analysis;
-    TokenAnalysis& r = rule_tokens[i];
-    r.token = a.tokens[i].arabic.empty() || reads_as_title_wrongly(a.tokens[i]) ? a.tokens[i].text : a.tokens[i].arabic;
-    r.index = i;
-    r.char_offset = from.char_offset;
-    r.entries = from.entries;
-    r.stem = from.stem;
-    r.semantic = from.semantic;
-    r.confidence = from.confidence;
-  }
+  // The analyses hold the texts the rules read (analyze_phrase).
+  const std::vector<TokenAnalysis>& rule_tokens = a.analyses;
   std::vector<ner::EntityCandidate> c(n);
   std::vector<bool> listed(n);  // labelled from the name lists, not by a trigger rule
   std::vector<bool> several(n);  // part of a listed name of several words (dizzy dros)
@@ -1725,13 +1731,14 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       if (!hit.kinds && t.kind == TokenKind::Hashtag) hit = hashtag_name(v, t.text);
       const std::string_view key = !before_nbsp[i].empty() && !v.find_name(keys[i]) ? std::string_view(before_nbsp[i]) : keys[i];
       const bool as_written = v.find_name(key) != nullptr;
-      if (!hit.kinds && t.analysis.stem && !t.latin && !a.tokens[i].arabic.empty()) {
+      const TokenAnalysis& analysis = a.analyses[i];
+      if (!hit.kinds && analysis.stem && !t.latin && !a.tokens[i].arabic.empty()) {
         // The stem the lexicon found behind clitics, unless it is a function word (فكيف, "so
         // how", is no Kyiv).
-        const std::string stem = fold_arabic(t.analysis.stem->matched_stem);
+        const std::string stem = fold_arabic(analysis.stem->matched_stem);
         hit = find_name(v, stem, true);
         hit.kinds &= ~kPersonKinds;  // a stem stripped of clitics is no first name
-        if (hit.kinds && v.is_function_word(t.analysis.stem->matched_stem, stem)) hit = NameHit{};
+        if (hit.kinds && v.is_function_word(analysis.stem->matched_stem, stem)) hit = NameHit{};
       }
       if (hit.kinds && !as_written && !hit.conjunction) {
         if (!t.latin) {
@@ -1761,7 +1768,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         // often in English (en anglais, les marocains, my english): being words of the phrase's
         // language does not make them ordinary vocabulary either. Events are left out (can).
         const bool group_word = t.latin && !(hit.kinds & ~(kNationality | kLanguage | kReligion));
-        if (!darija_group && !group_word && is_common_word(v, t, key, phrase_lang)) {
+        if (!darija_group && !group_word && is_common_word(v, t, a.analyses[i], key, phrase_lang)) {
           // Capitals count only where a sentence does not begin.
           const bool capital = t.latin && t.capitalized && !starts_sentence(a, i);
           // A title before the word (الفنانة دنيا) counts as a name beside it, and so does the
@@ -1823,7 +1830,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         // benjelloun), after a Latin-script name: its surname.
         c[i].set(ner::label::kPerson, 0.6, c[i - 1].span_id);
       } else if (!t.latin && i > 0 && c[i - 1].label == ner::label::kPerson && !a.tokens[i - 1].latin &&
-                 !a.tokens[i].arabic.empty() && t.analysis.entries.empty() && !t.analysis.semantic &&
+                 !a.tokens[i].arabic.empty() && a.analyses[i].entries.empty() && !a.analyses[i].semantic &&
                  looks_like_arabic_surname(keys[i]) && !v.is_function_word(a.tokens[i].text, keys[i])) {
         // The same in Arabic script: a word that no list or lexicon knows, shaped like a
         // surname, after a name (عبد الرحيم الحافظي).
@@ -1892,7 +1899,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         j = k - 1;
         break;
       }
-      while (j > i && !ends_a_name(v, a.tokens[j], institution && j > i + 1, person)) {
+      while (j > i && !ends_a_name(v, a.tokens[j], a.analyses[j], institution && j > i + 1, person)) {
         c[j].reset();
         --j;
       }

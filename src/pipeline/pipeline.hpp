@@ -33,14 +33,16 @@ struct PipelineToken {
   TokenKind kind = TokenKind::Word;
   bool latin = false;        // written in Latin letters
   bool capitalized = false;  // a Latin word that starts with a capital
-  TokenAnalysis analysis;    // senses, stem and semantic tag of the reading analysed (its
-                             // token text is left empty: text and arabic hold it)
   std::string_view lang;     // "darija", "fr", "en", "es", "num", "punct", "other", "unknown"
   double lang_confidence = 0.0;
 };
 
 struct PipelineAnalysis {
   std::vector<PipelineToken> tokens;
+  // One per token, in token order: the senses, stem and semantic tag of the reading analysed.
+  // Its token text is the text the entity rules read (the Arabic reading where the token keeps
+  // one, else the token's text), so that the rules take this list as it is, without a copy.
+  std::vector<TokenAnalysis> analyses;
   std::string original;                    // the phrase as given
   std::vector<std::size_t> original_bytes; // byte offset of every code point, and the end
 
@@ -54,8 +56,8 @@ struct PipelineAnalysis {
 PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase,
                                 const AnalysisConfig& config = {});
 
-// One word alone, as a token of its own phrase.
-PipelineToken analyze_single_word(const Vocabulary& v, std::string_view word);
+// One word alone, as the one token of its own analysis.
+PipelineAnalysis analyze_single_word(const Vocabulary& v, std::string_view word);
 
 struct PipelineSpan {
   std::size_t start = 0;
