@@ -292,7 +292,7 @@ Ref analysis_dict(const PipelineAnalysis& a, std::size_t i, const CodeUnits* uni
   copy.token = std::string(a.slice(t.start, t.end));
   copy.char_offset = t.start;
   Ref d = analysis_to_dict(copy);
-  if (!d || !put(d.get(), kEnd, size(t.end)) || !put(d.get(), kArabic, optional_text(t.arabic)) ||
+  if (!d || !put(d.get(), kEnd, size(t.end)) || !put(d.get(), kArabic, optional_text(t.reading())) ||
       !put(d.get(), kLang, label(t.lang)))
     return Ref();
   return d;
@@ -320,7 +320,8 @@ Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units, const To
     Ref token = strs[index];
     if (!token) return Ref();
     // An Arabic-script token is its own reading: the one str serves both keys.
-    Ref arabic = t.arabic == a.slice(t.start, t.end) ? Ref::borrow(token.get()) : optional_text(t.arabic);
+    const std::string_view reading = t.reading();
+    Ref arabic = reading == a.slice(t.start, t.end) ? Ref::borrow(token.get()) : optional_text(reading);
     // The record holds None already, and maybe the language and confidence: only the other
     // values are set.
     if (!put(d.get(), kToken, std::move(token)) || !put(d.get(), kIndex, size(index++)) ||

@@ -576,7 +576,7 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
       continue;
     }
     if (has_arabic(text)) {
-      t.arabic = text;
+      t.arabic_script = true;
       t.folded = fold_arabic(text);
       analysis = analyze_arabic(v, text, t.folded, config);
     } else if (std::string clock = latin_clock(text); !clock.empty()) {
@@ -626,11 +626,11 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
     PipelineToken& t = out.tokens[i];
     if (!t.lang.empty()) continue;
     const TokenAnalysis& analysis = out.analyses[i];
-    if (const auto label = semantic_label(analysis, t.latin || !t.arabic.empty())) {
+    if (const auto label = semantic_label(analysis, t.latin || !t.reading().empty())) {
       t.lang = *label;
       t.lang_confidence = 1.0;
     } else if (!t.latin) {
-      const bool arabic = !t.arabic.empty();
+      const bool arabic = !t.reading().empty();
       t.lang = arabic ? entries_label(analysis, true) : kOther;
       t.lang_confidence = arabic ? (analysis.entries.empty() ? 0.5 : analysis.confidence) : 1.0;
     }
@@ -654,7 +654,8 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   // The entity rules read Arabic script: each token in its Arabic reading where it has one.
   for (std::size_t i = 0; i < n; ++i) {
     const PipelineToken& t = out.tokens[i];
-    out.analyses[i].token = t.arabic.empty() || reads_as_title_wrongly(t) ? t.text : t.arabic;
+    const std::string_view reading = t.reading();
+    out.analyses[i].token = reading.empty() || reads_as_title_wrongly(t) ? std::string_view(t.text) : reading;
   }
   return out;
 }
@@ -666,9 +667,9 @@ PipelineAnalysis analyze_single_word(const Vocabulary& v, std::string_view word)
   t.text = std::string(word);
   t.end = count_code_points(word);
   TokenAnalysis analysis = analyze_arabic(v, word, fold_arabic(word), {});
-  t.arabic = has_arabic(word) ? std::string(word) : std::string();
-  t.lang = entries_label(analysis, has_arabic(word));
-  analysis.token = t.arabic.empty() ? t.text : t.arabic;
+  t.arabic_script = has_arabic(word);
+  t.lang = entries_label(analysis, t.arabic_script);
+  analysis.token = t.text;
   a.tokens.clear();
   a.tokens.push_back(std::move(t));
   a.analyses.clear();
@@ -1732,7 +1733,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       const std::string_view key = !before_nbsp[i].empty() && !v.find_name(keys[i]) ? std::string_view(before_nbsp[i]) : keys[i];
       const bool as_written = v.find_name(key) != nullptr;
       const TokenAnalysis& analysis = a.analyses[i];
-      if (!hit.kinds && analysis.stem && !t.latin && !a.tokens[i].arabic.empty()) {
+      if (!hit.kinds && analysis.stem && !t.latin && !a.tokens[i].reading().empty()) {
         // The stem the lexicon found behind clitics, unless it is a function word (فكيف, "so
         // how", is no Kyiv).
         const std::string stem = fold_arabic(analysis.stem->matched_stem);
@@ -1830,7 +1831,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         // benjelloun), after a Latin-script name: its surname.
         c[i].set(ner::label::kPerson, 0.6, c[i - 1].span_id);
       } else if (!t.latin && i > 0 && c[i - 1].label == ner::label::kPerson && !a.tokens[i - 1].latin &&
-                 !a.tokens[i].arabic.empty() && a.analyses[i].entries.empty() && !a.analyses[i].semantic &&
+                 !a.tokens[i].reading().empty() && a.analyses[i].entries.empty() && !a.analyses[i].semantic &&
                  looks_like_arabic_surname(keys[i]) && !v.is_function_word(a.tokens[i].text, keys[i])) {
         // The same in Arabic script: a word that no list or lexicon knows, shaped like a
         // surname, after a name (عبد الرحيم الحافظي).

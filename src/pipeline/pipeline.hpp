@@ -28,13 +28,20 @@ struct PipelineToken {
   std::size_t start = 0;  // code points of the original phrase
   std::size_t end = 0;
   std::string text;       // the token as analysed: the original with entities decoded
-  std::string arabic;     // the Arabic-script reading analysed; empty when there is none
+  std::string arabic;     // the Arabizi reading analysed of a Latin word; empty when there is
+                          // none, and for a word in Arabic script, which is its own reading
   std::string folded;     // the text in its spelling fold (words only), the key of every list
   TokenKind kind = TokenKind::Word;
   bool latin = false;        // written in Latin letters
   bool capitalized = false;  // a Latin word that starts with a capital
+  bool arabic_script = false;  // a word in Arabic script: text is the reading analysed
   std::string_view lang;     // "darija", "fr", "en", "es", "num", "punct", "other", "unknown"
   double lang_confidence = 0.0;
+
+  // The Arabic-script reading analysed; empty when there is none.
+  std::string_view reading() const noexcept {
+    return arabic_script ? std::string_view(text) : std::string_view(arabic);
+  }
 };
 
 struct PipelineAnalysis {
