@@ -528,13 +528,17 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   PipelineAnalysis out;
   out.original = std::string(phrase);
   {
+    // At most one code point a byte: the offsets are written in place, then the list is cut
+    // to their number, rather than pushed back one by one.
+    out.original_bytes.resize(phrase.size() + 1);
+    std::size_t* offset = out.original_bytes.data();
     std::size_t pos = 0;
-    out.original_bytes.reserve(phrase.size() + 1);
     while (pos < phrase.size()) {
-      out.original_bytes.push_back(pos);
+      *offset++ = pos;
       decode_one(phrase, pos);
     }
-    out.original_bytes.push_back(phrase.size());
+    *offset++ = phrase.size();
+    out.original_bytes.resize(static_cast<std::size_t>(offset - out.original_bytes.data()));
   }
   const CleanText clean = clean_social_text(phrase, v.html_entities);
   std::vector<Token> tokens = tokenize(clean.text);
@@ -654,8 +658,8 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   // The entity rules read Arabic script: each token in its Arabic reading where it has one.
   for (std::size_t i = 0; i < n; ++i) {
     const PipelineToken& t = out.tokens[i];
-    const std::string_view reading = t.reading();
-    out.analyses[i].token = reading.empty() || reads_as_title_wrongly(t) ? std::string_view(t.text) : reading;
+    // A word in Arabic script is its own reading.
+    out.analyses[i].token = t.arabic_script || t.arabic.empty() || reads_as_title_wrongly(t) ? t.text : t.arabic;
   }
   return out;
 }
