@@ -552,7 +552,9 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
   // Latin words tagged through their Arabizi reading (not through a unit word).
   std::vector<bool> read_for_tag(n);
   // The H:MM of clock times written with letters (10h30, 8pm), which semantic_texts views.
-  std::vector<std::string> clock_texts(n);
+  // Most phrases have none: room for one a token is made at the first, so that the views stay
+  // valid while the list grows.
+  std::vector<std::string> clock_texts;
   // The fold of an Arabizi word's Arabic reading, one buffer for every word.
   std::string reading_fold;
 
@@ -584,8 +586,9 @@ PipelineAnalysis analyze_phrase(const Vocabulary& v, std::string_view phrase, co
       t.folded = fold_arabic(text);
       analysis = analyze_arabic(v, text, t.folded, config);
     } else if (std::string clock = latin_clock(text); !clock.empty()) {
-      clock_texts[i] = std::move(clock);
-      semantic_texts[i] = clock_texts[i];
+      if (clock_texts.empty()) clock_texts.reserve(n);
+      clock_texts.push_back(std::move(clock));
+      semantic_texts[i] = clock_texts.back();
     } else if (has_ascii_letter(text) && !classify_token(text)) {
       t.latin = true;
       t.capitalized = text.front() >= 'A' && text.front() <= 'Z';
@@ -1467,21 +1470,32 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
   const std::vector<std::uint32_t> facts =
       disable_ner_triggers ? std::vector<std::uint32_t>(n) : ner::token_facts(ner::rule_words(), rule_tokens);
   if (!disable_ner_triggers) {
-    std::vector<std::string> owned(n);
+    // The keys and forms below that no string of a token holds. Few tokens need one: room for
+    // every one a phrase can need (three a token) is made at the first, so that the views of
+    // them stay valid while the list grows.
+    std::vector<std::string> owned;
+    const auto own = [&]() -> std::string& {
+      if (owned.empty()) owned.reserve(3 * n);
+      return owned.emplace_back();
+    };
     std::vector<std::string_view> keys(n);
     // Keys whose code points are all alphanumeric: they hold neither a mark nor a no-break
     // space, so the forms below leave them as they are.
     std::vector<char> plain(n, 1);
     for (std::size_t i = 0; i < n; ++i) {
       bool all_alphanumeric = true;
-      if (is_name_token(a.tokens[i])) keys[i] = folded_name_key(a.tokens[i], owned[i], all_alphanumeric);
+      if (is_name_token(a.tokens[i])) {
+        // A token with a fold of its own is keyed by a view of it: nothing is written.
+        std::string unused;
+        keys[i] = folded_name_key(a.tokens[i], a.tokens[i].folded.empty() ? own() : unused, all_alphanumeric);
+      }
       plain[i] = all_alphanumeric;
     }
     // Two forms of a name the tokens hide. A quote or other mark between a clitic and the name
     // (و”لاسامير”, لـ”كود”, الـ”BNPJ”) is cut out, so that the clitic rules see the name. A
     // no-break space inside the token (a word joined to the next one) becomes a plain space:
     // the token is looked up as the words it holds, then as its first word.
-    std::vector<std::string> before_nbsp(n);
+    std::vector<std::string_view> before_nbsp(n);
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view key = keys[i];
       if (key.empty() || plain[i]) continue;
@@ -1513,7 +1527,9 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       }
       const std::string_view base = fixed.empty() ? key : std::string_view(fixed);
       if (const std::size_t nbsp = base.find("\u00a0"); nbsp != std::string_view::npos && nbsp > 0) {
-        before_nbsp[i].assign(base.substr(0, nbsp));
+        std::string& first_word = own();
+        first_word.assign(base.substr(0, nbsp));
+        before_nbsp[i] = first_word;
         std::string spaced;
         for (std::size_t q = 0; q < base.size();) {
           if (base.compare(q, 2, "\u00a0") == 0) {
@@ -1526,8 +1542,9 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
         fixed = std::move(spaced);
       }
       if (!fixed.empty()) {
-        owned[i] = std::move(fixed);
-        keys[i] = owned[i];
+        std::string& key_form = own();
+        key_form = std::move(fixed);
+        keys[i] = key_form;
       }
     }
     // Names of several words, longest first, at position i: the number of tokens labelled.
@@ -1734,7 +1751,7 @@ PipelineNer find_entities(const Vocabulary& v, const PipelineAnalysis& a, bool d
       NameHit hit = find_name(v, keys[i], !t.latin);
       if (!hit.kinds && !before_nbsp[i].empty()) hit = find_name(v, before_nbsp[i], !t.latin);
       if (!hit.kinds && t.kind == TokenKind::Hashtag) hit = hashtag_name(v, t.text);
-      const std::string_view key = !before_nbsp[i].empty() && !v.find_name(keys[i]) ? std::string_view(before_nbsp[i]) : keys[i];
+      const std::string_view key = !before_nbsp[i].empty() && !v.find_name(keys[i]) ? before_nbsp[i] : keys[i];
       const bool as_written = v.find_name(key) != nullptr;
       const TokenAnalysis& analysis = a.analyses[i];
       if (!hit.kinds && analysis.stem && !t.latin && !a.tokens[i].reading().empty()) {
