@@ -40,35 +40,11 @@ TextFacts text_facts(std::string_view text) noexcept {
 }
 
 // The statistics slot of a label: its index in kStatLabels, "unknown" for any other text.
-// The labels differ in length or in their first two letters, which is all it looks at
-// before the one comparison that decides.
 constexpr std::size_t kUnknownSlot = kStatLabels.size() - 1;
 constexpr std::size_t stat_slot(std::string_view lang) noexcept {
-  std::size_t k = kUnknownSlot;
-  switch (lang.size()) {
-    case 2:
-      k = lang[0] == 'f' ? 1 : lang[1] == 'n' ? 2 : 3;  // fr, en, es
-      break;
-    case 3:
-      k = 4;  // num
-      break;
-    case 5:
-      k = lang[0] == 'p' ? 5 : 6;  // punct, other
-      break;
-    case 6:
-      k = 0;  // darija
-      break;
-    default:
-      return kUnknownSlot;
-  }
-  return lang == kStatLabels[k] ? k : kUnknownSlot;
+  const std::size_t k = stat_label_slot(lang);
+  return k == kStatLabels.size() ? kUnknownSlot : k;
 }
-static_assert([] {
-  for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
-    if (stat_slot(kStatLabels[k]) != k) return false;
-  }
-  return true;
-}(), "stat_slot finds every label in its slot");
 
 double coverage(const std::vector<TokenAnalysis>& analyses) noexcept {
   std::size_t found = 0;

@@ -35,6 +35,39 @@ struct CodeSwitchSpan {
 inline constexpr std::array<std::string_view, 8> kStatLabels = {
     "darija", "fr", "en", "es", "num", "punct", "other", "unknown"};
 
+// The index of a label in kStatLabels, kStatLabels.size() for any other text. The labels
+// differ in length or in their first two letters, which is all it looks at before the one
+// comparison that decides.
+constexpr std::size_t stat_label_slot(std::string_view lang) noexcept {
+  std::size_t k = 0;
+  switch (lang.size()) {
+    case 2:
+      k = lang[0] == 'f' ? 1 : lang[1] == 'n' ? 2 : 3;  // fr, en, es
+      break;
+    case 3:
+      k = 4;  // num
+      break;
+    case 5:
+      k = lang[0] == 'p' ? 5 : 6;  // punct, other
+      break;
+    case 6:
+      k = 0;  // darija
+      break;
+    case 7:
+      k = 7;  // unknown
+      break;
+    default:
+      return kStatLabels.size();
+  }
+  return lang == kStatLabels[k] ? k : kStatLabels.size();
+}
+static_assert([] {
+  for (std::size_t k = 0; k < kStatLabels.size(); ++k) {
+    if (stat_label_slot(kStatLabels[k]) != k) return false;
+  }
+  return stat_label_slot("") == kStatLabels.size() && stat_label_slot("de") == kStatLabels.size();
+}(), "stat_label_slot finds every label in its slot and no other text");
+
 struct CodeSwitchResult {
   std::vector<CodeSwitchSpan> spans;
   std::vector<CodeSwitchToken> tokens;

@@ -75,24 +75,6 @@ bool intern_keys() noexcept {
 
 Ref record(Record r) noexcept { return Ref(PyDict_Copy(g_templates[r])); }
 
-// The slot of a language label in kStatLabels; kStatLabels.size() for any other text. Asked
-// for every token and span of a result: one comparison after a switch on the length, not a
-// walk over the eight labels.
-std::size_t label_slot(std::string_view lang) noexcept {
-  static_assert(kStatLabels[0] == "darija" && kStatLabels[1] == "fr" && kStatLabels[2] == "en" &&
-                kStatLabels[3] == "es" && kStatLabels[4] == "num" && kStatLabels[5] == "punct" &&
-                kStatLabels[6] == "other" && kStatLabels[7] == "unknown" && kStatLabels.size() == 8);
-  constexpr std::size_t kNone = kStatLabels.size();
-  switch (lang.size()) {
-    case 2: return lang == "fr" ? 1 : lang == "en" ? 2 : lang == "es" ? 3 : kNone;
-    case 3: return lang == "num" ? 4 : kNone;
-    case 5: return lang == "punct" ? 5 : lang == "other" ? 6 : kNone;
-    case 6: return lang == "darija" ? 0 : kNone;
-    case 7: return lang == "unknown" ? 7 : kNone;
-    default: return kNone;
-  }
-}
-
 // Records with their language set: a span of each language, and a code-switch token of each
 // language and confidence. Most tokens of a phrase share a few confidences, so a copy of such
 // a record takes two insertions fewer (and no new float). The span records are made with the
@@ -142,7 +124,7 @@ bool make_variant_records() noexcept {
 }
 
 Ref span_record(std::string_view lang) noexcept {
-  const std::size_t slot = label_slot(lang);
+  const std::size_t slot = stat_label_slot(lang);
   if (slot == kStatLabels.size()) return record(kSpanRecord);
   return Ref(PyDict_Copy(g_span_records[slot]));
 }
@@ -150,7 +132,7 @@ Ref span_record(std::string_view lang) noexcept {
 // A code-switch token record; `complete` tells whether its language and confidence are set.
 Ref switch_record(std::string_view lang, double confidence, bool& complete) noexcept {
   complete = false;
-  const std::size_t slot = label_slot(lang);
+  const std::size_t slot = stat_label_slot(lang);
   if (slot == kStatLabels.size()) return record(kSwitchTokenRecord);
   SwitchVariants& row = g_switch_records[slot];
   for (std::size_t k = 0; k < row.count; ++k) {
@@ -304,7 +286,7 @@ Ref code_switch_dict(const PipelineAnalysis& a, const CodeUnits* units, const To
     Ref d = span_record(s.lang);
     // A span of one token has that token's text: its str is shared.
     if (!d || !put(d.get(), kText, s.first == s.last ? strs[s.first] : original(a, s.start, s.end, units)) ||
-        (label_slot(s.lang) == kStatLabels.size() && !put(d.get(), kLang, label(s.lang))) ||
+        (stat_label_slot(s.lang) == kStatLabels.size() && !put(d.get(), kLang, label(s.lang))) ||
         !put(d.get(), kStart, size(s.start)) || !put(d.get(), kEnd, size(s.end)))
       return Ref();
     return d;

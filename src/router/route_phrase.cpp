@@ -11,19 +11,27 @@ std::vector<TokenAnalysis> route_phrase(const Lexicon& lex, std::string_view phr
   return route_tokens(lex, tokenize(phrase), config);
 }
 
+namespace {
+
+// Appends, built in place, the analysis of the next token of the phrase, whose text is `text`.
+void add_analysis(const Lexicon& lex, std::vector<TokenAnalysis>& result, std::string text,
+                  std::size_t char_offset, bool is_punct, const AnalysisConfig& config) {
+  const std::size_t index = result.size();
+  TokenAnalysis& a = result.emplace_back();
+  analyze_owned_word(lex, std::move(text), config.disable_lexicon, config.disable_morphology, a);
+  a.index = index;
+  a.char_offset = char_offset;
+  if (is_punct) a.semantic = SemanticTag::Punct;
+}
+
+}  // namespace
+
 std::vector<TokenAnalysis> route_tokens(const Lexicon& lex, std::vector<Token> tokens,
                                         const AnalysisConfig& config) {
   std::vector<TokenAnalysis> result;
   result.reserve(tokens.size());
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    Token& token = tokens[i];
-    TokenAnalysis& a = result.emplace_back();
-    analyze_owned_word(lex, std::move(token.text), config.disable_lexicon,
-                       config.disable_morphology, a);
-    a.index = i;
-    a.char_offset = token.char_offset;
-    if (token.is_punct) a.semantic = SemanticTag::Punct;
-  }
+  for (Token& token : tokens)
+    add_analysis(lex, result, std::move(token.text), token.char_offset, token.is_punct, config);
   tag_analyses(result, config);
   return result;
 }
@@ -34,15 +42,8 @@ std::vector<TokenAnalysis> route_spans(const Lexicon& lex, std::string_view utf8
   std::vector<TokenAnalysis> result;
   result.reserve(spans.size());
   SpanCutter cutter(utf8);
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const TokenSpan& span = spans[i];
-    TokenAnalysis& a = result.emplace_back();
-    analyze_owned_word(lex, std::string(cutter.cut(span)), config.disable_lexicon,
-                       config.disable_morphology, a);
-    a.index = i;
-    a.char_offset = span.begin;
-    if (span.is_punct) a.semantic = SemanticTag::Punct;
-  }
+  for (const TokenSpan& span : spans)
+    add_analysis(lex, result, std::string(cutter.cut(span)), span.begin, span.is_punct, config);
   tag_analyses(result, config);
   return result;
 }
